@@ -1,0 +1,48 @@
+// The local agent's cache files: reading them, picking a host out of them and
+// answering a lookup from them when the agent itself cannot.
+//
+// Compiled with hidden visibility: these are shared with the tests and the
+// plug-in's own code, never exported from the shared object.
+#ifndef CACHEFILES_CACHEFILES_H
+#define CACHEFILES_CACHEFILES_H
+
+#include <krb5/krb5.h>
+#include <krb5/locate_plugin.h>
+#include <netdb.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Size of the buffer the per-realm cache file is read into; read afresh by
+ * every lookup, changed by nothing. */
+extern uint64_t cache_file_buffer_size;
+
+/* 1 when the file at path passed the strict verified open and one read gave
+ * 0 < n < size bytes, now terminated in buffer; 0 otherwise. */
+int32_t read_cache_file(const char *path, char *buffer, int32_t size);
+
+/* *value_out becomes a 256-byte heap copy of key's value, or null. When a
+ * value is returned, the comma that ended it in text is now a terminator. */
+void find_entry_value(char **value_out, char *text, const char *key);
+
+/* host receives key's value from text, or else the whole text, cut to
+ * host_size - 1 characters and terminated. */
+void select_host(char *host, int32_t host_size, const char *key, char *text);
+
+/* IPv4 addresses of host on port, with the caller's socket type. */
+krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
+                             int32_t port);
+
+/* The whole fallback: per-realm file, else the domain-controller file for the
+ * agent's own domain, resolved on the service's port. */
+krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
+                                  int32_t socket_type, int32_t address_family,
+                                  struct addrinfo **list_out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CACHEFILES_CACHEFILES_H */

@@ -1,0 +1,35 @@
+// The three operations of the plug-in table. They are reached only through
+// service_locator; the shared object exports no function names.
+#ifndef LOCATOR_LOCATOR_H
+#define LOCATOR_LOCATOR_H
+
+#include <krb5/krb5.h>
+#include <krb5/locate_plugin.h>
+#include <sys/socket.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The table the Kerberos library looks up by name after loading the object. */
+extern __attribute__((visibility("default"))) const krb5plugin_service_locate_ftable
+    service_locator;
+
+/* Per-context set-up: -1 inside the agent itself, ENOMEM without a cell,
+ * otherwise 0 with the session cell in *slot. */
+krb5_error_code locator_init(krb5_context context, void **slot);
+
+/* Per-context tear-down: closes the session and frees the cell. */
+void locator_fini(void *cell);
+
+/* Reports every address of the service through callback. */
+krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type,
+                               const char *realm, int socket_type, int address_family,
+                               int (*callback)(void *, int, struct sockaddr *),
+                               void *callback_data);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LOCATOR_LOCATOR_H */

@@ -1,0 +1,67 @@
+#include <stdint.h>
+
+#include <array>
+
+#include "cachefiles/cachefiles.h"
+#include "locator/agent_client.h"
+#include "locator/locator.h"
+#include "support/addrinfo_list.h"
+
+namespace {
+
+constexpr int32_t kAgentAnswered = 0;
+constexpr int32_t kAgentDeclined = 36;
+
+struct AgentService {
+  enum locate_service_type type;
+  uint32_t code;
+};
+
+// The agent knows two services; the master KDC is asked for as a KDC.
+constexpr std::array<AgentService, 3> kAgentServices = {{
+    {locate_service_kdc, 2},
+    {locate_service_master_kdc, 2},
+    {locate_service_kpasswd, 3},
+}};
+
+bool agent_service_code(enum locate_service_type type, uint32_t *code) {
+  for (const AgentService &row : kAgentServices) {
+    if (row.type == type) {
+      *code = row.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Ask the agent, fall back to its cache files when it has no answer, and hand
+// every address to the host's callback until it says stop.
+krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type,
+                               const char *realm, int socket_type, int address_family,
+                               int (*callback)(void *, int, struct sockaddr *),
+                               void *callback_data) {
+  krb5_error_code result = KRB5_PLUGIN_NO_HANDLE;
+  uint32_t code = 0;
+  if (!agent_service_code(service_type, &code)) return KRB5_PLUGIN_NO_HANDLE;
+
+  AddrInfoList list;
+  void *session = *static_cast<void **>(cell);
+  int32_t status = -1;
+  if (session != nullptr) {
+    // The agent takes the family before the socket type.
+    status = zelLocateService(session, realm, code, address_family, socket_type, list.out());
+    if (status == kAgentDeclined) return KRB5_PLUGIN_NO_HANDLE;
+  }
+  if (session == nullptr || status != kAgentAnswered) {
+    result = lookup_from_cache(realm, service_type, socket_type, address_family, list.out());
+    if (result != 0) return result;
+  }
+
+  for (const struct addrinfo *entry = list.get(); entry != nullptr; entry = entry->ai_next) {
+    result = callback(callback_data, entry->ai_socktype, entry->ai_addr);
+    if (result != 0) break;
+  }
+  return result;
+}

@@ -1,0 +1,35 @@
+#include <errno.h>
+#include <stdlib.h>
+
+#include "locator/agent_client.h"
+#include "locator/locator.h"
+
+namespace {
+
+// What the agent's client library expects to be asked for when a session
+// opens; what the two numbers select is that library's business.
+constexpr int32_t kSessionKind = 1;
+constexpr int32_t kSessionVersion = 21;
+
+}  // namespace
+
+// One session cell per Kerberos context; the agent's own process must not
+// ask itself for servers, so set-up declines there.
+krb5_error_code locator_init(krb5_context /*context*/, void **slot) {
+  if (zelIsSelfTolvanex() == 1) return -1;
+  *slot = nullptr;
+
+  auto *cell = static_cast<void **>(malloc(sizeof(void *)));
+  if (cell == nullptr) return ENOMEM;
+  *cell = nullptr;
+  // Without a session every lookup goes to the cache files; that is no error.
+  (void)zelSessionOpen(kSessionKind, kSessionVersion, cell);
+  *slot = cell;
+  return 0;
+}
+
+void locator_fini(void *cell) {
+  auto *session = static_cast<void **>(cell);
+  (void)zelSessionClose(*session);
+  free(session);
+}

@@ -1,0 +1,67 @@
+#include <fcntl.h>
+#include <stdio.h>
+
+#include "safefile/safefile.h"
+#include "support/unique_fd.h"
+
+// The core of every verified open: open without waiting, check the object,
+// and truncate only once every test has passed.
+int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
+              SafeFileStatus *status) {
+  // O_NONBLOCK keeps a FIFO or device at the path from stalling the caller;
+  // O_TRUNC waits until the file is known to be the right one.
+  UniqueFd fd(open(path, (open_flags & ~O_TRUNC) | O_NONBLOCK, mode));
+  if (fd.get() < 0) {
+    *status = safe_status_from_errno();
+    return -1;
+  }
+  *status = safe_check_opened(path, fd.get(), check_flags);
+  if (*status != SAFE_OK) return -1;
+
+  if ((open_flags & O_TRUNC) != 0) {
+    if ((open_flags & O_ACCMODE) == O_RDONLY) {
+      *status = SAFE_INVALID;
+      return -1;
+    }
+    if (ftruncate(fd.get(), 0) != 0) {
+      *status = safe_status_from_errno();
+      return -1;
+    }
+  }
+  return fd.release();
+}
+
+int safe_open_read(const char *path, uint32_t check_flags, SafeFileStatus *status) {
+  return safe_open(path, O_RDONLY, 0, check_flags, status);
+}
+
+int safe_open_read_strict(const char *path, SafeFileStatus *status) {
+  return safe_open_read(path, SAFE_STRICT, status);
+}
+
+int safe_open_read_relaxed(const char *path, SafeFileStatus *status) {
+  return safe_open_read(path, SAFE_RELAXED, status);
+}
+
+// Stream form for callers that parse with stdio; the stream owns the
+// descriptor once fdopen succeeds.
+FILE *safe_fopen_read(const char *path, uint32_t check_flags, SafeFileStatus *status) {
+  UniqueFd fd(safe_open_read(path, check_flags, status));
+  if (fd.get() < 0) return nullptr;
+  FILE *stream = fdopen(fd.get(), "r");
+  if (stream == nullptr) {
+    *status = safe_status_from_errno();
+    return nullptr;
+  }
+  (void)fd.release();
+  *status = SAFE_OK;
+  return stream;
+}
+
+FILE *safe_fopen_read_strict(const char *path, SafeFileStatus *status) {
+  return safe_fopen_read(path, SAFE_STRICT, status);
+}
+
+FILE *safe_fopen_read_relaxed(const char *path, SafeFileStatus *status) {
+  return safe_fopen_read(path, SAFE_RELAXED, status);
+}

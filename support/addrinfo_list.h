@@ -1,0 +1,25 @@
+// Owns an address list from getaddrinfo (or one built to be released like
+// one) and frees it when its scope ends, whichever way a function leaves.
+#ifndef SUPPORT_ADDRINFO_LIST_H
+#define SUPPORT_ADDRINFO_LIST_H
+
+#include <netdb.h>
+
+class AddrInfoList {
+ public:
+  AddrInfoList() noexcept = default;
+  ~AddrInfoList() {
+    if (head_ != nullptr) freeaddrinfo(head_);
+  }
+  AddrInfoList(const AddrInfoList &) = delete;
+  AddrInfoList &operator=(const AddrInfoList &) = delete;
+
+  // Where a producer stores the list it hands over; null until then.
+  struct addrinfo **out() noexcept { return &head_; }
+  struct addrinfo *get() const noexcept { return head_; }
+
+ private:
+  struct addrinfo *head_ = nullptr;
+};
+
+#endif  // SUPPORT_ADDRINFO_LIST_H
