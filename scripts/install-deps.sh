@@ -8,17 +8,18 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libkrb5-dev krb5-user krb5-kdc krb5-admin-server
   clang libclang-rt-14-dev
-  valgrind strace util-linux iproute2
+  valgrind strace util-linux iproute2 procps file
+  heimdal-multidev libkrb5-26-heimdal
+  dpkg-dev fakeroot
 )
 
+installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null |
+  grep -c 'install ok installed' || true)
+[ "$installed" -eq "${#packages[@]}" ] && exit 0
+
 if [ "$(id -u)" -ne 0 ]; then
-  missing=$(dpkg-query -W -f='${Status} ${Package}\n' "${packages[@]}" 2>/dev/null |
-    grep -vc '^install ok installed' || true)
-  if [ "$missing" != 0 ] || ! dpkg-query -W "${packages[@]}" >/dev/null 2>&1; then
-    echo "install-deps: not root and packages are missing: run this script as root" >&2
-    exit 1
-  fi
-  exit 0
+  echo "install-deps: packages are missing and only root can install them: run as root" >&2
+  exit 1
 fi
 
 export DEBIAN_FRONTEND=noninteractive

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs COMMAND in a private mount namespace in which the plug-in's built-in
+# paths exist and lead to throwaway folders, so that tests never touch the
+# real machine:
+#
+#   /var/quellordix               an empty root-owned folder (ZEL_NS_STATE)
+#   /usr/share/quellordix/lib64   the folder given with --agent-lib
+#   the Kerberos plug-in folder   the folder given with --plugin-dir
+#   /etc/hosts                    the file given with --hosts
+#
+# /var and /usr/share get overlays whose upper layers live on a tmpfs that
+# ends with the namespace. ZEL_NS_ROOT names a scratch folder on that tmpfs.
+#
+# usage: run_in_namespace.sh [--agent-lib DIR] [--plugin-dir DIR:TARGET]
+#                            [--hosts FILE] -- COMMAND [ARG...]
+set -euo pipefail
+
+if [ -z "${ZEL_NS_SCRATCH:-}" ]; then
+  flags=(--mount --fork)
+  # Without root, a user namespace maps us to root inside it.
+  [ "$(id -u)" -eq 0 ] || flags+=(--user --map-root-user)
+  scratch=$(mktemp -d /tmp/zel-ns.XXXXXX)
+  set +e
+  ZEL_NS_SCRATCH=$scratch unshare "${flags[@]}" -- "$0" "$@"
+  rc=$?
+  set -e
+  rmdir "$scratch"
+  exit $rc
+fi
+
+agent_lib= plugin_dir= hosts=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --agent-lib) agent_lib=$2; shift 2 ;;
+    --plugin-dir) plugin_dir=$2; shift 2 ;;
+    --hosts) hosts=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "run_in_namespace: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+mount --make-rprivate /
+root=$ZEL_NS_SCRATCH
+mount -t tmpfs -o mode=0755 zel-ns "$root"
+mkdir -p "$root"/{var,var.work,share,share.work,state,scratch}
+mount -t overlay overlay -o "lowerdir=/var,upperdir=$root/var,workdir=$root/var.work" /var
+mount -t overlay overlay -o "lowerdir=/usr/share,upperdir=$root/share,workdir=$root/share.work" /usr/share
+
+mkdir -p /var/quellordix /usr/share/quellordix/lib64
+mount --bind "$root/state" /var/quellordix
+[ -z "$agent_lib" ] || mount --bind "$agent_lib" /usr/share/quellordix/lib64
+if [ -n "$plugin_dir" ]; then
+  mount --bind "${plugin_dir%%:*}" "${plugin_dir#*:}"
+fi
+[ -z "$hosts" ] || mount --bind "$hosts" /etc/hosts
+
+export ZEL_NS_STATE=$root/state ZEL_NS_ROOT=$root/scratch
+unset ZEL_NS_SCRATCH
+exec "$@"
