@@ -1,0 +1,1 @@
+# Sanitizer builds; filled in by the hardening work.
