@@ -7,6 +7,8 @@
 #   /usr/share/quellordix/lib64   the folder given with --agent-lib
 #   the Kerberos plug-in folder   the folder given with --plugin-dir
 #   /etc/hosts                    the file given with --hosts
+#   /etc/resolv.conf              always a loopback name server, so that no
+#                                 name look-up of a test leaves the machine
 #
 # /var and /usr/share get overlays whose upper layers live on a tmpfs that
 # ends with the namespace. ZEL_NS_ROOT names a scratch folder on that tmpfs.
@@ -53,6 +55,8 @@ if [ -n "$plugin_dir" ]; then
   mount --bind "${plugin_dir%%:*}" "${plugin_dir#*:}"
 fi
 [ -z "$hosts" ] || mount --bind "$hosts" /etc/hosts
+printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$root/resolv.conf"
+mount --bind "$root/resolv.conf" /etc/resolv.conf
 
 export ZEL_NS_STATE=$root/state ZEL_NS_ROOT=$root/scratch
 unset ZEL_NS_SCRATCH
