@@ -1,0 +1,36 @@
+#include "explain/address_fact.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include "explain/names.h"
+
+AddressFact address_fact(int socket_type, const struct sockaddr *address) {
+  AddressFact fact;
+  fact.socket_type = socket_type_name(socket_type);
+  if (address == nullptr) {
+    fact.family = "none";
+    return fact;
+  }
+  fact.family = family_name(address->sa_family);
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address->sa_family == AF_INET) {
+    const auto *v4 = reinterpret_cast<const struct sockaddr_in *>(address);
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    fact.port = ntohs(v4->sin_port);
+  } else if (address->sa_family == AF_INET6) {
+    const auto *v6 = reinterpret_cast<const struct sockaddr_in6 *>(address);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    fact.port = ntohs(v6->sin6_port);
+  }
+  fact.address = text;
+  return fact;
+}
+
+std::vector<AddressFact> address_facts(const struct addrinfo *list) {
+  std::vector<AddressFact> facts;
+  for (const struct addrinfo *entry = list; entry != nullptr; entry = entry->ai_next) {
+    facts.push_back(address_fact(entry->ai_socktype, entry->ai_addr));
+  }
+  return facts;
+}

@@ -1,0 +1,19 @@
+// Turns the addresses the plug-in and the fallback hand out into printable
+// facts.
+#ifndef EXPLAIN_ADDRESS_FACT_H
+#define EXPLAIN_ADDRESS_FACT_H
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <vector>
+
+#include "explain/facts.h"
+
+// family, numeric address and port of address; socket_type as reported with it.
+AddressFact address_fact(int socket_type, const struct sockaddr *address);
+
+// Every entry of an address list, in list order.
+std::vector<AddressFact> address_facts(const struct addrinfo *list);
+
+#endif  // EXPLAIN_ADDRESS_FACT_H

@@ -1,0 +1,122 @@
+#include "explain/cache_file_check.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+#include "cachefiles/cachefiles.h"
+#include "explain/names.h"
+#include "safefile/safefile.h"
+#include "support/unique_fd.h"
+
+namespace {
+
+std::string owner_detail(const char *, const struct stat &record) {
+  return "owned by user id " + std::to_string(record.st_uid) + "; only 0 to 4 are trusted";
+}
+
+std::string mode_detail(const char *, const struct stat &record) {
+  char text[80];
+  snprintf(text, sizeof text, "writable by others (mode %04o)",
+           static_cast<unsigned>(record.st_mode & 07777));
+  return text;
+}
+
+std::string link_target_detail(const char *path, const struct stat &) {
+  char target[1024];
+  const ssize_t n = readlink(path, target, sizeof target - 1);
+  if (n < 0) return "a symbolic link";
+  target[n] = '\0';
+  return std::string("a symbolic link to ") + target;
+}
+
+std::string link_count_detail(const char *, const struct stat &record) {
+  return "has " + std::to_string(record.st_nlink) + " hard links; only a single link is trusted";
+}
+
+struct TypeName {
+  mode_t type;
+  const char *name;
+};
+
+constexpr std::array<TypeName, 5> kTypeNames = {{
+    {S_IFDIR, "a directory"},
+    {S_IFIFO, "a FIFO"},
+    {S_IFSOCK, "a socket"},
+    {S_IFCHR, "a character device"},
+    {S_IFBLK, "a block device"},
+}};
+
+std::string file_type_detail(const char *, const struct stat &record) {
+  for (const TypeName &row : kTypeNames) {
+    if ((record.st_mode & S_IFMT) == row.type) return std::string("not a regular file but ") + row.name;
+  }
+  return "not a regular file";
+}
+
+std::string access_detail(const char *, const struct stat &) {
+  return "permission denied to user id " + std::to_string(getuid()) + "; try as root";
+}
+
+struct RefusalDetail {
+  SafeFileStatus status;
+  std::string (*detail)(const char *path, const struct stat &record);
+};
+
+// Statuses whose reason is worth the object's own details; the rest keep
+// the generic line. Only the refusals that found something at the path.
+constexpr std::array<RefusalDetail, 6> kDetails = {{
+    {SAFE_BAD_OWNER, owner_detail},
+    {SAFE_WORLD_WRITABLE, mode_detail},
+    {SAFE_IS_SYMLINK, link_target_detail},
+    {SAFE_MULTIPLE_LINKS, link_count_detail},
+    {SAFE_NOT_REGULAR, file_type_detail},
+    {SAFE_ACCESS_DENIED, access_detail},
+}};
+
+// The refused object's own record; the strict check refuses a symbolic
+// link first, so lstat describes what the other tests looked at.
+std::string refusal_reason(SafeFileStatus status, const char *path) {
+  struct stat record {};
+  const bool described = lstat(path, &record) == 0;
+  for (const RefusalDetail &row : kDetails) {
+    if (row.status == status && (described || status == SAFE_ACCESS_DENIED)) {
+      return row.detail(path, record);
+    }
+  }
+  return safe_status_reason(status);
+}
+
+// The file passed the open but read_cache_file still declined it.
+std::string length_reason(int fd, int32_t size) {
+  struct stat record {};
+  if (fstat(fd, &record) != 0) return "could not be read";
+  if (record.st_size == 0) return "empty";
+  if (record.st_size >= size) {
+    return std::to_string(record.st_size) + " bytes; at most " + std::to_string(size - 1) +
+           " are accepted";
+  }
+  return "could not be read";
+}
+
+}  // namespace
+
+FileFact check_cache_file(const char *path, char *buffer, int32_t size) {
+  FileFact fact;
+  fact.path = path;
+  fact.read = read_cache_file(path, buffer, size) == 1;
+  if (fact.read) {
+    fact.length = static_cast<long>(strlen(buffer));
+    return fact;
+  }
+  // The same open read_cache_file makes, to learn the status it ignores.
+  SafeFileStatus status = SAFE_OK;
+  UniqueFd fd(safe_open(path, O_RDONLY | O_CLOEXEC, 0, SAFE_STRICT, &status));
+  fact.status = status;
+  fact.reason = fd.get() < 0 ? refusal_reason(status, path) : length_reason(fd.get(), size);
+  return fact;
+}

@@ -1,0 +1,71 @@
+// What the explain command finds out, kept apart from how it is printed so
+// that the text and the JSON report always state the same facts.
+#ifndef EXPLAIN_FACTS_H
+#define EXPLAIN_FACTS_H
+
+#include <krb5/krb5.h>
+#include <krb5/locate_plugin.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AddressFact {
+  std::string family;       // AF_INET, AF_INET6 or the number
+  std::string socket_type;  // SOCK_DGRAM, SOCK_STREAM or the number
+  std::string address;
+  int port = 0;
+};
+
+// One run of the plug-in's lookup for one socket type.
+struct LookupFact {
+  int socket_type = 0;
+  krb5_error_code result = 0;
+  std::vector<AddressFact> addresses;
+};
+
+struct PluginFacts {
+  std::string path;
+  bool loaded = false;
+  std::string load_error;  // dlerror text, or why the table is unusable
+  int minor_version = 0;
+  std::optional<krb5_error_code> init_result;
+  std::vector<LookupFact> lookups;
+};
+
+// One cache file the fallback would read, as the fallback sees it.
+struct FileFact {
+  std::string path;
+  bool skipped = false;  // the fallback does not even try this path
+  bool read = false;
+  int status = 0;      // SafeFileStatus of the strict open
+  std::string reason;  // one line; empty when the file was read
+  long length = 0;     // bytes taken in, when read
+};
+
+enum class HostRule { kNone, kEntry, kWholeText, kDomainController };
+
+struct FallbackFacts {
+  std::string lowered_realm;
+  std::vector<FileFact> files;  // in the order the fallback reads them
+  std::optional<std::string> domain_text;
+  std::optional<bool> domain_matches;
+  HostRule rule = HostRule::kNone;
+  std::string entry_key;  // "KDC:" or "KPASSWD:"
+  std::string host;       // handed to resolution when rule is not kNone
+  int port = 0;
+  // lookup_from_cache itself, once per socket type, beside what the trace
+  // above predicts: a disagreement means this explanation is out of date.
+  std::vector<LookupFact> results;
+  bool agrees = true;
+};
+
+struct Facts {
+  std::string realm;
+  std::string service;  // kdc, master_kdc or kpasswd
+  PluginFacts plugin;
+  FallbackFacts fallback;
+  bool found_addresses = false;
+};
+
+#endif  // EXPLAIN_FACTS_H

@@ -1,0 +1,132 @@
+#include "explain/fallback_trace.h"
+
+#include <ctype.h>
+#include <stdlib.h>
+#include <strings.h>
+
+#include <memory>
+#include <vector>
+
+#include "cachefiles/cachefiles.h"
+#include "explain/address_fact.h"
+#include "explain/cache_file_check.h"
+#include "explain/plugin_probe.h"
+#include "support/addrinfo_list.h"
+
+namespace {
+
+// The order and the names below mirror lookup_from_cache, which keeps them
+// private; trace_fallback compares the outcome with the real function.
+constexpr char kStateDir[] = "/var/quellordix//";
+constexpr char kRealmFilePrefix[] = "kset.dc.";
+constexpr char kDomainFile[] = "/var/quellordix//kset.domain";
+constexpr char kDomainControllerFile[] = "/var/quellordix//kset.domaincontroller";
+constexpr size_t kRealmLimit = 255;
+constexpr int32_t kHostSize = 1024;
+
+std::string lower_realm(const std::string &realm) {
+  std::string lowered = realm.substr(0, kRealmLimit);
+  for (char &c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+// Whether the per-realm text has an entry for key, asked of the real parser
+// on a copy so that the text itself stays whole for select_host.
+bool has_entry(const std::vector<char> &text, const std::string &key) {
+  std::vector<char> copy = text;
+  char *value = nullptr;
+  find_entry_value(&value, copy.data(), key.c_str());
+  const bool found = value != nullptr;
+  free(value);
+  return found;
+}
+
+// Step one: the per-realm file decides whenever it was read.
+bool host_from_realm_file(const ServiceRow &service, FallbackFacts &facts) {
+  const std::string path = std::string(kStateDir) + kRealmFilePrefix + facts.lowered_realm;
+  if (facts.lowered_realm.find('/') != std::string::npos) {
+    FileFact skipped;
+    skipped.path = path;
+    skipped.skipped = true;
+    skipped.reason = "the realm contains a slash, so it has no per-realm cache file";
+    facts.files.push_back(skipped);
+    return false;
+  }
+  std::vector<char> text(cache_file_buffer_size, '\0');
+  facts.files.push_back(
+      check_cache_file(path.c_str(), text.data(), static_cast<int32_t>(cache_file_buffer_size)));
+  if (!facts.files.back().read) return false;
+
+  facts.entry_key = service.key;
+  facts.rule = has_entry(text, facts.entry_key) ? HostRule::kEntry : HostRule::kWholeText;
+  char host[kHostSize];
+  select_host(host, kHostSize, facts.entry_key.c_str(), text.data());
+  facts.host = host;
+  return true;
+}
+
+// Step two: the domain controller, only for the agent's own domain.
+bool host_from_domain_files(FallbackFacts &facts) {
+  char text[kHostSize];
+  facts.files.push_back(check_cache_file(kDomainFile, text, kHostSize));
+  if (!facts.files.back().read) return false;
+  facts.domain_text = text;
+  facts.domain_matches = strcasecmp(facts.lowered_realm.c_str(), text) == 0;
+  if (!*facts.domain_matches) return false;
+
+  facts.files.push_back(check_cache_file(kDomainControllerFile, text, kHostSize));
+  if (!facts.files.back().read) return false;
+  facts.rule = HostRule::kDomainController;
+  facts.host = text;
+  return true;
+}
+
+// What the walk above predicts lookup_from_cache answers for socket_type.
+LookupFact predicted_result(const FallbackFacts &facts, int socket_type) {
+  LookupFact predicted;
+  predicted.socket_type = socket_type;
+  if (facts.rule == HostRule::kNone) {
+    predicted.result = KRB5_PLUGIN_NO_HANDLE;
+    return predicted;
+  }
+  AddrInfoList list;
+  predicted.result = resolve_host(facts.host.c_str(), list.out(), socket_type, facts.port);
+  predicted.addresses = address_facts(list.get());
+  return predicted;
+}
+
+LookupFact real_result(const std::string &realm, const ServiceRow &service, int socket_type) {
+  LookupFact real;
+  real.socket_type = socket_type;
+  AddrInfoList list;
+  real.result = lookup_from_cache(realm.c_str(), service.type, socket_type, AF_UNSPEC, list.out());
+  real.addresses = address_facts(list.get());
+  return real;
+}
+
+bool same_answer(const LookupFact &a, const LookupFact &b) {
+  if (a.result != b.result || a.addresses.size() != b.addresses.size()) return false;
+  for (size_t i = 0; i < a.addresses.size(); ++i) {
+    if (a.addresses[i].address != b.addresses[i].address ||
+        a.addresses[i].port != b.addresses[i].port) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FallbackFacts trace_fallback(const std::string &realm, const ServiceRow &service) {
+  FallbackFacts facts;
+  facts.lowered_realm = lower_realm(realm);
+  if (host_from_realm_file(service, facts) || host_from_domain_files(facts)) {
+    facts.port = service.port;
+  }
+  for (int socket_type : kProbedSocketTypes) {
+    facts.results.push_back(real_result(realm, service, socket_type));
+    facts.agrees = facts.agrees && same_answer(predicted_result(facts, socket_type),
+                                               facts.results.back());
+  }
+  return facts;
+}

@@ -1,0 +1,73 @@
+#include "explain/options.h"
+
+#include <getopt.h>
+
+
+namespace {
+
+enum OptionCode { kPlugin = 'p', kJson = 'j', kHelp = 'h' };
+
+constexpr struct option kLongOptions[] = {
+    {"plugin", required_argument, nullptr, kPlugin},
+    {"json", no_argument, nullptr, kJson},
+    {"help", no_argument, nullptr, kHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+bool parse_options(int argc, char **argv, Options &options, std::string &error) {
+  options = Options{};
+  options.plugin_path = ZEL_DEFAULT_PLUGIN_PATH;
+  options.service = find_service("kdc");
+  opterr = 0;
+  optind = 1;
+  int code = 0;
+  while ((code = getopt_long(argc, argv, "+p:jh", kLongOptions, nullptr)) != -1) {
+    switch (code) {
+      case kPlugin: options.plugin_path = optarg; break;
+      case kJson: options.json = true; break;
+      case kHelp: options.help = true; return true;
+      default:
+        error = std::string("unknown option or missing argument: ") + argv[optind - 1];
+        return false;
+    }
+  }
+  const int operands = argc - optind;
+  if (operands < 1 || operands > 2) {
+    error = "expected a realm and at most one service";
+    return false;
+  }
+  options.realm = argv[optind];
+  if (options.realm.empty()) {
+    error = "the realm is empty";
+    return false;
+  }
+  if (operands == 2) {
+    options.service = find_service(argv[optind + 1]);
+    if (options.service == nullptr) {
+      error = std::string("unknown service '") + argv[optind + 1] +
+              "'; expected kdc, master_kdc or kpasswd";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string usage_text(const char *program) {
+  return std::string("usage: ") + program +
+         " [--plugin PATH] [--json] REALM [kdc|master_kdc|kpasswd]\n"
+         "\n"
+         "Shows what the zel_srv_locator Kerberos plug-in answers for REALM's KDC\n"
+         "(default), master KDC or password-change service, and why: it loads the\n"
+         "plug-in as the Kerberos library does, runs a datagram and a stream lookup,\n"
+         "and walks the cache-file fallback in /var/quellordix/ file by file.\n"
+         "Nothing is changed.\n"
+         "\n"
+         "  --plugin PATH  load PATH instead of " ZEL_DEFAULT_PLUGIN_PATH "\n"
+         "  --json         print the same facts as one JSON object\n"
+         "  --help         print this text\n"
+         "\n"
+         "Exit status: 0 the plug-in handed out addresses, 1 it declined, failed\n"
+         "or could not be loaded, 2 bad usage.\n";
+}

@@ -1,0 +1,23 @@
+// The explain command's command line.
+#ifndef EXPLAIN_OPTIONS_H
+#define EXPLAIN_OPTIONS_H
+
+#include <string>
+
+#include "explain/services.h"
+
+struct Options {
+  std::string realm;
+  const ServiceRow *service = nullptr;
+  std::string plugin_path;
+  bool json = false;
+  bool help = false;
+};
+
+// Fills options from argv; on bad usage returns false with why in error.
+bool parse_options(int argc, char **argv, Options &options, std::string &error);
+
+// The --help text.
+std::string usage_text(const char *program);
+
+#endif  // EXPLAIN_OPTIONS_H

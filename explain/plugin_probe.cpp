@@ -1,0 +1,74 @@
+#include "explain/plugin_probe.h"
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+#include <memory>
+
+#include "explain/address_fact.h"
+
+namespace {
+
+struct DlClose {
+  void operator()(void *handle) const { dlclose(handle); }
+};
+using LibraryHandle = std::unique_ptr<void, DlClose>;
+
+// The Kerberos library passes its callback data through untouched; here it is
+// the list being filled. Returning 0 asks for every address.
+int collect_address(void *data, int socket_type, struct sockaddr *address) {
+  static_cast<std::vector<AddressFact> *>(data)->push_back(address_fact(socket_type, address));
+  return 0;
+}
+
+std::string dl_error_text() {
+  const char *text = dlerror();
+  return text != nullptr ? text : "unknown dynamic loader error";
+}
+
+// One Kerberos context's life: set-up, one lookup, tear-down. The plug-in
+// never reads the context, so none is made.
+void run_one_context(const krb5plugin_service_locate_ftable &table,
+                     enum locate_service_type service_type, const std::string &realm,
+                     int socket_type, PluginFacts &facts) {
+  void *cell = nullptr;
+  facts.init_result = table.init(nullptr, &cell);
+  if (*facts.init_result != 0) return;
+  LookupFact lookup;
+  lookup.socket_type = socket_type;
+  lookup.result = table.lookup(cell, service_type, realm.c_str(), socket_type, AF_UNSPEC,
+                               collect_address, &lookup.addresses);
+  table.fini(cell);
+  facts.lookups.push_back(std::move(lookup));
+}
+
+}  // namespace
+
+PluginFacts probe_plugin(const std::string &path, enum locate_service_type service_type,
+                         const std::string &realm) {
+  PluginFacts facts;
+  facts.path = path;
+  // The Kerberos library's own flags for plug-in modules.
+  LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!library) {
+    facts.load_error = dl_error_text();
+    return facts;
+  }
+  const auto *table =
+      static_cast<const krb5plugin_service_locate_ftable *>(dlsym(library.get(), "service_locator"));
+  if (table == nullptr) {
+    facts.load_error = dl_error_text();
+    return facts;
+  }
+  if (table->init == nullptr || table->lookup == nullptr || table->fini == nullptr) {
+    facts.load_error = "service_locator has an empty init, lookup or fini slot";
+    return facts;
+  }
+  facts.loaded = true;
+  facts.minor_version = table->minor_version;
+  for (int socket_type : kProbedSocketTypes) {
+    run_one_context(*table, service_type, realm, socket_type, facts);
+    if (*facts.init_result != 0) break;
+  }
+  return facts;
+}

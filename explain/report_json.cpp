@@ -1,0 +1,100 @@
+#include <stdio.h>
+
+#include <string>
+
+#include "explain/names.h"
+#include "explain/report.h"
+
+namespace {
+
+// JSON string: control bytes as \u escapes; other bytes pass as they are, so
+// a cache file that is not UTF-8 may give a reader an invalid string.
+std::string js(const std::string &text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string jb(bool value) { return value ? "true" : "false"; }
+
+template <typename T, typename F>
+std::string array_of(const std::vector<T> &items, F item) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : ",") + item(items[i]);
+  return out + "]";
+}
+
+std::string address_json(const AddressFact &a) {
+  return "{\"family\":" + js(a.family) + ",\"socket_type\":" + js(a.socket_type) +
+         ",\"address\":" + js(a.address) + ",\"port\":" + std::to_string(a.port) + "}";
+}
+
+std::string lookup_json(const LookupFact &l) {
+  return "{\"socket_type\":" + js(socket_type_name(l.socket_type)) +
+         ",\"result\":" + std::to_string(l.result) + ",\"result_name\":" + js(result_name(l.result)) +
+         ",\"addresses\":" + array_of(l.addresses, address_json) + "}";
+}
+
+std::string plugin_json(const PluginFacts &p) {
+  std::string out = "{\"path\":" + js(p.path) + ",\"loaded\":" + jb(p.loaded) +
+                    ",\"error\":" + (p.loaded ? "null" : js(p.load_error));
+  if (p.loaded) out += ",\"minor_version\":" + std::to_string(p.minor_version);
+  if (p.init_result) {
+    out += ",\"init_result\":" + std::to_string(*p.init_result) +
+           ",\"init_result_name\":" + js(result_name(*p.init_result));
+  }
+  return out + ",\"lookups\":" + array_of(p.lookups, lookup_json) + "}";
+}
+
+std::string file_json(const FileFact &f) {
+  std::string out = "{\"path\":" + js(f.path) + ",\"skipped\":" + jb(f.skipped) +
+                    ",\"read\":" + jb(f.read);
+  if (f.read) return out + ",\"length\":" + std::to_string(f.length) + "}";
+  if (!f.skipped) out += ",\"status\":" + js(safe_status_name(f.status));
+  return out + ",\"reason\":" + js(f.reason) + "}";
+}
+
+std::string rule_json(HostRule rule) {
+  switch (rule) {
+    case HostRule::kEntry: return js("entry");
+    case HostRule::kWholeText: return js("whole_text");
+    case HostRule::kDomainController: return js("domain_controller");
+    case HostRule::kNone: break;
+  }
+  return "null";
+}
+
+std::string fallback_json(const FallbackFacts &f) {
+  std::string out = "{\"lowered_realm\":" + js(f.lowered_realm) +
+                    ",\"files\":" + array_of(f.files, file_json) + ",\"domain\":";
+  out += f.domain_text ? "{\"text\":" + js(*f.domain_text) +
+                             ",\"matches\":" + jb(f.domain_matches.value_or(false)) + "}"
+                       : "null";
+  out += ",\"host_rule\":" + rule_json(f.rule);
+  if (f.rule != HostRule::kNone) {
+    out += ",\"entry_key\":" + js(f.entry_key) + ",\"host\":" + js(f.host) +
+           ",\"port\":" + std::to_string(f.port);
+  }
+  return out + ",\"results\":" + array_of(f.results, lookup_json) +
+         ",\"agrees_with_lookup_from_cache\":" + jb(f.agrees) + "}";
+}
+
+}  // namespace
+
+std::string json_report(const Facts &facts) {
+  return "{\"realm\":" + js(facts.realm) + ",\"service\":" + js(facts.service) +
+         ",\"plugin\":" + plugin_json(facts.plugin) + ",\"fallback\":" +
+         fallback_json(facts.fallback) + ",\"found_addresses\":" + jb(facts.found_addresses) +
+         "}\n";
+}

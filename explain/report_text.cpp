@@ -1,0 +1,88 @@
+#include <string>
+
+#include "explain/names.h"
+#include "explain/report.h"
+
+namespace {
+
+std::string address_lines(const std::vector<AddressFact> &addresses) {
+  std::string out;
+  for (const AddressFact &a : addresses) {
+    out += "    " + a.family + " " + a.socket_type + " " + a.address + " port " +
+           std::to_string(a.port) + "\n";
+  }
+  return out;
+}
+
+std::string lookup_lines(const std::string &label, const std::vector<LookupFact> &lookups) {
+  std::string out;
+  for (const LookupFact &l : lookups) {
+    out += "  " + label + " " + socket_type_name(l.socket_type) + ": " + result_name(l.result) +
+           ", " + std::to_string(l.addresses.size()) +
+           (l.addresses.size() == 1 ? " address\n" : " addresses\n");
+    out += address_lines(l.addresses);
+  }
+  return out;
+}
+
+std::string init_line(krb5_error_code result) {
+  std::string out = "  init: " + result_name(result);
+  if (result == -1) out += " (this process counts as the agent itself: the plug-in stays out)";
+  return out + "\n";
+}
+
+std::string plugin_lines(const PluginFacts &p) {
+  std::string out = "plug-in " + p.path + "\n";
+  if (!p.loaded) return out + "  not loadable: " + p.load_error + "\n";
+  out += "  loaded; service_locator minor_version " + std::to_string(p.minor_version) + "\n";
+  if (p.init_result && *p.init_result != 0) return out + init_line(*p.init_result);
+  return out + lookup_lines("lookup", p.lookups);
+}
+
+std::string file_line(size_t number, const FileFact &f) {
+  std::string out = "  " + std::to_string(number) + ". " + f.path + ": ";
+  if (f.skipped) return out + "not tried: " + f.reason + "\n";
+  if (f.read) return out + "read (" + std::to_string(f.length) + " bytes)\n";
+  return out + "not read: " + safe_status_name(f.status) + ": " + f.reason + "\n";
+}
+
+std::string host_line(const FallbackFacts &f) {
+  const std::string where = " port " + std::to_string(f.port) + "\n";
+  switch (f.rule) {
+    case HostRule::kEntry:
+      return "  host " + quoted(f.host) + " from the " + quoted(f.entry_key) + " entry," + where;
+    case HostRule::kWholeText:
+      return "  host " + quoted(f.host) + ", the whole text (no " + quoted(f.entry_key) +
+             " entry: a key followed later by a comma)," + where;
+    case HostRule::kDomainController:
+      return "  host " + quoted(f.host) + " from the domain-controller file," + where;
+    case HostRule::kNone: break;
+  }
+  return "  no host: the cache files have nothing for this realm\n";
+}
+
+std::string fallback_lines(const FallbackFacts &f) {
+  std::string out = "cache-file fallback (asked when the agent has no session or no answer)\n";
+  out += "  realm lowered: " + quoted(f.lowered_realm) + "\n";
+  for (size_t i = 0; i < f.files.size(); ++i) out += file_line(i + 1, f.files[i]);
+  if (f.domain_matches) {
+    out += "  domain " + quoted(*f.domain_text) +
+           (*f.domain_matches ? " matches" : " does not match") +
+           " the lowered realm (compared ignoring case)\n";
+  }
+  out += host_line(f);
+  out += lookup_lines("lookup_from_cache", f.results);
+  if (!f.agrees) out += "  warning: this walk does not match lookup_from_cache's own answer\n";
+  return out;
+}
+
+}  // namespace
+
+std::string text_report(const Facts &facts) {
+  std::string out = "realm " + quoted(facts.realm) + ", service " + facts.service + "\n";
+  out += plugin_lines(facts.plugin);
+  out += fallback_lines(facts.fallback);
+  out += facts.found_addresses ? "result: the plug-in handed out addresses\n"
+                               : "result: the plug-in handed out no address\n";
+  return out;
+}
