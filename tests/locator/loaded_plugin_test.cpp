@@ -1,0 +1,372 @@
+// Loads the built plug-in as the Kerberos library does, by dlopen and one
+// dlsym of service_locator, and drives it only through that table. The agent
+// client library it meets is the scripted stand-in, found through the
+// plug-in's own run-time path; the cache files are real files in the
+// private /var/quellordix of run_in_namespace.sh.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <krb5/krb5.h>
+#include <krb5/locate_plugin.h>
+#include <link.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "released_lists.h"
+
+namespace {
+
+constexpr char kRealm[] = "ALPHA.TEST";
+constexpr char kRealmFile[] = "/var/quellordix/kset.dc.alpha.test";
+constexpr char kRealmFileText[] = "KDC:127.0.0.88,KPASSWD:127.0.0.99,";
+
+// The socket type and the family as the Kerberos library passes them, chosen
+// so that a swap shows: 10 is no socket type that resolution accepts.
+constexpr int kDgram = SOCK_DGRAM;
+constexpr int kStream = SOCK_STREAM;
+constexpr int kInet6 = AF_INET6;
+
+struct Seen {
+  int socket_type;
+  std::string address;
+  bool operator==(const Seen &) const = default;
+};
+
+void PrintTo(const Seen &seen, std::ostream *out) {
+  *out << "{" << seen.socket_type << ", " << seen.address << "}";
+}
+
+struct CallbackCall {
+  void *data;
+  int socket_type;
+  const struct sockaddr *address;
+  std::string text;
+};
+
+std::vector<CallbackCall> callback_calls;
+std::vector<int> callback_results;  // value for the n-th call, 0 beyond
+int callback_token;                 // its address is the callback data
+
+int recording_callback(void *data, int socket_type, struct sockaddr *address) {
+  const size_t n = callback_calls.size();
+  callback_calls.push_back({data, socket_type, address, address_text(address)});
+  return n < callback_results.size() ? callback_results[n] : 0;
+}
+
+std::string pointer_text(const void *pointer) {
+  if (pointer == nullptr) return "null";
+  char text[32];
+  snprintf(text, sizeof text, "%p", pointer);
+  return text;
+}
+
+void write_file(const std::string &path, const std::string &text) {
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(fchmod(fd, 0644), 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+class LoadedPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *scratch = getenv("ZEL_NS_ROOT");
+    ASSERT_NE(scratch, nullptr)
+        << "writes /var/quellordix: run it through tests/namespace/run_in_namespace.sh";
+    script_ = std::string(scratch) + "/standin.script";
+    record_ = std::string(scratch) + "/standin.record";
+    setenv("QUOR_STANDIN_SCRIPT", script_.c_str(), 1);
+    setenv("QUOR_STANDIN_RECORD", record_.c_str(), 1);
+    clear_record();
+    load_once();
+    ASSERT_NE(table_, nullptr);
+    callback_calls.clear();
+    callback_results.clear();
+    (void)take_released_lists();
+  }
+
+  void TearDown() override {
+    unlink(kRealmFile);
+    unsetenv("QUOR_STANDIN_SCRIPT");
+    unsetenv("QUOR_STANDIN_RECORD");
+  }
+
+  static void load_once() {
+    if (table_ != nullptr) return;
+    void *plugin = dlopen(ZEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << dlerror();
+    table_ = static_cast<const krb5plugin_service_locate_ftable *>(
+        dlsym(plugin, "service_locator"));
+    ASSERT_NE(table_, nullptr) << dlerror();
+    plugin_ = plugin;
+    watch_releases_from(table_);
+  }
+
+  void write_script(const std::string &text) { write_file(script_, text); }
+  void clear_record() { unlink(record_.c_str()); }
+
+  std::vector<std::string> record() const {
+    std::vector<std::string> lines;
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // A context set up as the Kerberos library would; its cell, or null.
+  void *init_context() {
+    void *slot = nullptr;
+    EXPECT_EQ(table_->init(nullptr, &slot), 0);
+    EXPECT_NE(slot, nullptr);
+    return slot;
+  }
+
+  static void *plugin_;
+  static const krb5plugin_service_locate_ftable *table_;
+  std::string script_;
+  std::string record_;
+};
+
+void *LoadedPlugin::plugin_ = nullptr;
+const krb5plugin_service_locate_ftable *LoadedPlugin::table_ = nullptr;
+
+TEST_F(LoadedPlugin, TableIsVersionZeroWithOnlyItsOwnNameExported) {
+  EXPECT_EQ(table_->minor_version, 0);
+  EXPECT_NE(table_->init, nullptr);
+  EXPECT_NE(table_->fini, nullptr);
+  EXPECT_NE(table_->lookup, nullptr);
+  for (const char *name : {"locator_init", "locator_fini", "locator_lookup", "lookup_from_cache",
+                           "cache_file_buffer_size", "safe_open_read_strict"}) {
+    EXPECT_EQ(dlsym(plugin_, name), nullptr) << name;
+  }
+}
+
+TEST_F(LoadedPlugin, AgentLibraryIsFoundThroughThePluginsRunPath) {
+  void *agent = dlopen("libquor.so.0", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(agent, nullptr) << "the plug-in did not bring in libquor.so.0";
+  struct link_map *map = nullptr;
+  ASSERT_EQ(dlinfo(agent, RTLD_DI_LINKMAP, &map), 0);
+  EXPECT_STREQ(map->l_name, "/usr/share/quellordix/lib64/libquor.so.0");
+  dlclose(agent);
+}
+
+// Only the value 1 from the self-check declines; the slot keeps what the
+// host put there when it does.
+struct SelfCheckCase {
+  int self;
+  krb5_error_code result;
+};
+
+class SelfCheck : public LoadedPlugin, public ::testing::WithParamInterface<SelfCheckCase> {};
+
+TEST_P(SelfCheck, OnlyOneDeclines) {
+  const SelfCheckCase &c = GetParam();
+  write_script("self " + std::to_string(c.self) + "\nsession open\n");
+  int host_value = 0;
+  void *slot = &host_value;
+
+  ASSERT_EQ(table_->init(nullptr, &slot), c.result);
+
+  const std::string self_line = "zelIsSelfTolvanex -> " + std::to_string(c.self);
+  if (c.result == -1) {
+    EXPECT_EQ(slot, &host_value);
+    EXPECT_EQ(record(), std::vector<std::string>{self_line});
+    return;
+  }
+  ASSERT_NE(slot, &host_value);
+  ASSERT_NE(slot, nullptr);
+  const std::string handle = pointer_text(*static_cast<void **>(slot));
+  EXPECT_NE(handle, "null");
+  EXPECT_EQ(record(), (std::vector<std::string>{self_line, "zelSessionOpen 1 21 -> " + handle}));
+  table_->fini(slot);
+}
+
+void PrintTo(const SelfCheckCase &c, std::ostream *out) { *out << "self " << c.self; }
+
+INSTANTIATE_TEST_SUITE_P(Values, SelfCheck,
+                         ::testing::Values(SelfCheckCase{1, -1}, SelfCheckCase{0, 0},
+                                           SelfCheckCase{2, 0}, SelfCheckCase{-1, 0}),
+                         [](const auto &info) {
+                           const int self = info.param.self;
+                           return "self_is_" + (self < 0 ? "minus_" + std::to_string(-self)
+                                                         : std::to_string(self));
+                         });
+
+TEST_F(LoadedPlugin, FiniClosesTheSessionThatInitOpened) {
+  write_script("session open\n");
+  void *cell = init_context();
+  ASSERT_NE(cell, nullptr);
+  const std::string handle = pointer_text(*static_cast<void **>(cell));
+  ASSERT_NE(handle, "null");
+  clear_record();
+
+  table_->fini(cell);
+
+  EXPECT_EQ(record(), std::vector<std::string>{"zelSessionClose " + handle});
+}
+
+TEST_F(LoadedPlugin, WithoutASessionTheCellStaysNullAndFiniClosesNull) {
+  write_script("session none\n");
+  void *cell = init_context();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(*static_cast<void **>(cell), nullptr);
+  EXPECT_EQ(record(), (std::vector<std::string>{"zelIsSelfTolvanex -> 0",
+                                                "zelSessionOpen 1 21 -> null"}));
+  clear_record();
+
+  table_->fini(cell);
+
+  EXPECT_EQ(record(), std::vector<std::string>{"zelSessionClose null"});
+}
+
+// One row per case of the lookup's outcomes. The per-realm cache file, when
+// present, names other addresses than the agent, so every callback tells
+// which of the two answered; the record tells whether the agent was asked.
+struct LookupCase {
+  const char *name;
+  std::string script;
+  bool realm_file;
+  int service_type;
+  int socket_type;
+  int family;
+  std::vector<int> callback_results;
+  krb5_error_code result;
+  const char *agent_query;  // the record line after the handle; null: not asked
+  std::vector<Seen> callbacks;
+  bool released;
+  std::vector<Seen> released_list;
+};
+
+void PrintTo(const LookupCase &c, std::ostream *out) { *out << c.name; }
+
+constexpr char kAgentList[] =
+    "addr * 127.0.0.1 88 dgram\n"
+    "addr * 127.0.0.2 750 stream\n"
+    "addr * 127.0.0.3 88 5\n";
+
+const std::vector<Seen> kAgentEntries = {
+    {kDgram, "127.0.0.1:88"}, {kStream, "127.0.0.2:750"}, {5, "127.0.0.3:88"}};
+
+// A session whose agent gives every service code the status, and the three
+// addresses above for status 0.
+std::string agent_answers(const char *status) {
+  return std::string("session open\nstatus * ") + status + "\n" + kAgentList;
+}
+
+const std::vector<LookupCase> kLookupCases = {
+    // Service types the plug-in does not answer for.
+    {"type_0_not_served", agent_answers("0"), true, 0, kDgram,
+     kInet6, {}, KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
+    {"type_3_not_served", agent_answers("0"), true, 3, kDgram,
+     kInet6, {}, KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
+    {"type_4_not_served", agent_answers("0"), true, 4, kDgram,
+     kInet6, {}, KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
+    {"type_6_not_served", agent_answers("0"), true, 6, kDgram,
+     kInet6, {}, KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
+    // The agent declines: no cache file, no callback, nothing to release.
+    {"agent_status_36_declines", agent_answers("36"), true, 1, kDgram, kInet6, {}, KRB5_PLUGIN_NO_HANDLE,
+     "ALPHA.TEST 2 10 2 list-in=null -> 36 entries=0", {}, false, {}},
+    // The agent answers with an empty list.
+    {"agent_empty_list", "session open\nstatus * 0\n", true, 1, kDgram, kInet6, {},
+     KRB5_PLUGIN_NO_HANDLE, "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=0", {}, false, {}},
+    // The agent answers with addresses; each keeps its own socket type.
+    {"agent_list_every_callback_zero", agent_answers("0"), true, 1, kDgram, kInet6, {}, 0,
+     "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=3", kAgentEntries, true, kAgentEntries},
+    {"agent_list_first_callback_stops", agent_answers("0"), true, 1, kDgram, kInet6, {7}, 7,
+     "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=3", {kAgentEntries[0]}, true, kAgentEntries},
+    {"agent_list_second_callback_stops", agent_answers("0"), true, 1, kStream, AF_INET, {0, -5}, -5,
+     "ALPHA.TEST 2 2 1 list-in=null -> 0 entries=3", {kAgentEntries[0], kAgentEntries[1]}, true,
+     kAgentEntries},
+    {"master_kdc_asks_for_code_2", "session open\nstatus 2 0\naddr 2 127.0.0.4 88 dgram\n", true,
+     2, kDgram, kInet6, {}, 0, "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=1",
+     {{kDgram, "127.0.0.4:88"}}, true, {{kDgram, "127.0.0.4:88"}}},
+    {"kpasswd_asks_for_code_3",
+     "session open\nstatus * 1\nstatus 3 0\naddr 3 127.0.0.5 464 dgram\naddr 2 127.0.0.4 88 dgram\n",
+     true, 5, kDgram, kInet6, {}, 0, "ALPHA.TEST 3 10 2 list-in=null -> 0 entries=1",
+     {{kDgram, "127.0.0.5:464"}}, true, {{kDgram, "127.0.0.5:464"}}},
+    // No session, or no answer from the agent, and the fallback fails.
+    {"no_session_fallback_has_nothing", "session none\n", false, 1, kDgram, kInet6, {},
+     KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
+    {"agent_status_1_fallback_has_nothing", agent_answers("1"), false, 1, kDgram, kInet6, {},
+     KRB5_PLUGIN_NO_HANDLE, "ALPHA.TEST 2 10 2 list-in=null -> 1 entries=0", {}, false, {}},
+    {"agent_status_minus_1_fallback_cannot_resolve", agent_answers("-1"), true, 1, 99, AF_INET, {},
+     KRB5KDC_ERR_SERVER_NOMATCH, "ALPHA.TEST 2 2 99 list-in=null -> -1 entries=0", {}, false, {}},
+    // No session, or no answer from the agent, and the fallback answers. It
+    // resolves with the socket type, not the family, whatever the family.
+    {"no_session_fallback_answers", "session none\n", true, 1, kDgram, kInet6, {}, 0, nullptr,
+     {{kDgram, "127.0.0.88:88"}}, true, {{kDgram, "127.0.0.88:88"}}},
+    {"no_session_fallback_gets_the_service_type", "session none\n", true, 5, kStream, kInet6, {},
+     0, nullptr, {{kStream, "127.0.0.99:464"}}, true, {{kStream, "127.0.0.99:464"}}},
+    {"agent_status_1_fallback_answers", agent_answers("1"), true, 1, kStream, kInet6, {}, 0,
+     "ALPHA.TEST 2 10 1 list-in=null -> 1 entries=0", {{kStream, "127.0.0.88:88"}}, true,
+     {{kStream, "127.0.0.88:88"}}},
+    {"agent_status_1_fallback_second_callback_stops", agent_answers("1"), true, 2, 0, AF_UNSPEC, {0, 9}, 9,
+     "ALPHA.TEST 2 0 0 list-in=null -> 1 entries=0",
+     {{kStream, "127.0.0.88:88"}, {kDgram, "127.0.0.88:88"}}, true,
+     {{kStream, "127.0.0.88:88"}, {kDgram, "127.0.0.88:88"}, {SOCK_RAW, "127.0.0.88:88"}}},
+};
+
+class LookupOutcome : public LoadedPlugin, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
+  const LookupCase &c = GetParam();
+  write_script(c.script);
+  if (c.realm_file) write_file(kRealmFile, kRealmFileText);
+  void *cell = init_context();
+  ASSERT_NE(cell, nullptr);
+  const std::string handle = pointer_text(*static_cast<void **>(cell));
+  clear_record();
+  callback_results = c.callback_results;
+
+  const krb5_error_code result =
+      table_->lookup(cell, static_cast<enum locate_service_type>(c.service_type), kRealm,
+                     c.socket_type, c.family, recording_callback, &callback_token);
+  const std::vector<std::string> calls = record();
+  const std::vector<ReleasedList> released = take_released_lists();
+  table_->fini(cell);
+
+  EXPECT_EQ(result, c.result);
+
+  if (c.agent_query == nullptr) {
+    EXPECT_EQ(calls, std::vector<std::string>{}) << "the agent was asked";
+  } else {
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "zelLocateService " + handle + " " + c.agent_query);
+  }
+
+  std::vector<Seen> seen;
+  for (const CallbackCall &call : callback_calls) {
+    seen.push_back({call.socket_type, call.text});
+    EXPECT_EQ(call.data, &callback_token);
+  }
+  EXPECT_EQ(seen, c.callbacks);
+
+  if (!c.released) {
+    EXPECT_TRUE(released.empty()) << "the plug-in released a list it was never handed";
+    return;
+  }
+  ASSERT_EQ(released.size(), 1u) << "each list handed to the plug-in is released exactly once";
+  std::vector<Seen> entries;
+  for (const ReleasedEntry &entry : released[0]) entries.push_back({entry.socket_type, entry.text});
+  EXPECT_EQ(entries, c.released_list);
+  // The addresses the callback saw are the ones of the list released.
+  ASSERT_LE(callback_calls.size(), released[0].size());
+  for (size_t i = 0; i < callback_calls.size(); ++i) {
+    EXPECT_EQ(callback_calls[i].address, released[0][i].address) << "entry " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LookupOutcome, ::testing::ValuesIn(kLookupCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Watches the address lists that the plug-in releases. The test executable
+// defines freeaddrinfo and exports it, so the loaded plug-in's calls land
+// here; each list is copied out before it is handed on to the C library.
+#ifndef TESTS_LOCATOR_RELEASED_LISTS_H
+#define TESTS_LOCATOR_RELEASED_LISTS_H
+
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+struct ReleasedEntry {
+  const struct sockaddr *address;  // where the entry's address lived
+  int socket_type;
+  std::string text;  // "a.b.c.d:port"
+};
+
+using ReleasedList = std::vector<ReleasedEntry>;
+
+// Only calls made from the object that contains `address_in_object` count.
+void watch_releases_from(const void *address_in_object);
+
+// Lists released by the watched object since the last call, in call order.
+std::vector<ReleasedList> take_released_lists();
+
+// "a.b.c.d:port" or "[v6]:port"; "?" for any other family.
+std::string address_text(const struct sockaddr *address);
+
+#endif  // TESTS_LOCATOR_RELEASED_LISTS_H
