@@ -1,0 +1,166 @@
+// Every read form (descriptor and stream; general, strict and relaxed) over
+// one table of file kinds and check flags. Each call runs in a child with an
+// alarm, so that an open that waits fails the case instead of hanging.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "read_scenes.h"
+#include "safefile/safefile.h"
+#include "test_support.h"
+
+namespace safefile_test {
+namespace {
+
+struct Outcome {
+  SafeFileStatus status;
+  bool handle;  // a descriptor or stream came back
+  bool nonblocking;
+  char content[16];
+};
+
+Outcome from_descriptor(int fd, SafeFileStatus status) {
+  Outcome outcome{status, fd >= 0, false, {}};
+  if (fd < 0) return outcome;
+  outcome.nonblocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
+  (void)read(fd, outcome.content, sizeof outcome.content - 1);
+  close(fd);
+  return outcome;
+}
+
+Outcome from_stream(FILE *stream, SafeFileStatus status) {
+  Outcome outcome{status, stream != nullptr, false, {}};
+  if (stream == nullptr) return outcome;
+  outcome.nonblocking = (fcntl(fileno(stream), F_GETFL) & O_NONBLOCK) != 0;
+  if (fgets(outcome.content, sizeof outcome.content, stream) == nullptr) outcome.content[0] = '\0';
+  fclose(stream);
+  return outcome;
+}
+
+struct ReadCall {
+  std::string label;
+  std::function<Outcome(const char *path, SafeFileStatus *status)> call;
+};
+
+// The general forms with the case's flags, plus bits outside the four named
+// ones that must change nothing, and the named variant that fixes the flags.
+std::vector<ReadCall> read_calls(uint32_t flags) {
+  std::vector<ReadCall> calls;
+  for (const uint32_t variant : {flags, flags | 16u, flags | 0xFFFFFFF0u}) {
+    const std::string suffix = "(" + std::to_string(variant) + ")";
+    calls.push_back({"safe_open_read" + suffix, [variant](const char *path, SafeFileStatus *s) {
+                       const int fd = safe_open_read(path, variant, s);
+                       return from_descriptor(fd, *s);
+                     }});
+    calls.push_back({"safe_fopen_read" + suffix, [variant](const char *path, SafeFileStatus *s) {
+                       FILE *stream = safe_fopen_read(path, variant, s);
+                       return from_stream(stream, *s);
+                     }});
+  }
+  if (flags == SAFE_STRICT) {
+    calls.push_back({"safe_open_read_strict", [](const char *path, SafeFileStatus *s) {
+                       const int fd = safe_open_read_strict(path, s);
+                       return from_descriptor(fd, *s);
+                     }});
+    calls.push_back({"safe_fopen_read_strict", [](const char *path, SafeFileStatus *s) {
+                       FILE *stream = safe_fopen_read_strict(path, s);
+                       return from_stream(stream, *s);
+                     }});
+  }
+  if (flags == SAFE_RELAXED) {
+    calls.push_back({"safe_open_read_relaxed", [](const char *path, SafeFileStatus *s) {
+                       const int fd = safe_open_read_relaxed(path, s);
+                       return from_descriptor(fd, *s);
+                     }});
+    calls.push_back({"safe_fopen_read_relaxed", [](const char *path, SafeFileStatus *s) {
+                       FILE *stream = safe_fopen_read_relaxed(path, s);
+                       return from_stream(stream, *s);
+                     }});
+  }
+  return calls;
+}
+
+struct ReadCase {
+  const char *name;
+  ReadScene scene;
+  uint32_t flags;
+  SafeFileStatus expected;
+};
+
+constexpr uint32_t kAllButFollow =
+    SAFE_ALLOW_MULTIPLE_LINKS | SAFE_ALLOW_WORLD_WRITABLE | SAFE_ALLOW_ANY_OWNER;
+
+constexpr ReadCase kReadCases[] = {
+    {"good_strict", ReadScene::GoodFile, SAFE_STRICT, SAFE_OK},
+    {"good_relaxed", ReadScene::GoodFile, SAFE_RELAXED, SAFE_OK},
+    {"missing_strict", ReadScene::Missing, SAFE_STRICT, SAFE_NOT_FOUND},
+    {"missing_relaxed", ReadScene::Missing, SAFE_RELAXED, SAFE_NOT_FOUND},
+    {"empty_path_strict", ReadScene::EmptyPath, SAFE_STRICT, SAFE_NOT_FOUND},
+    {"empty_path_relaxed", ReadScene::EmptyPath, SAFE_RELAXED, SAFE_NOT_FOUND},
+    {"directory_strict", ReadScene::Directory, SAFE_STRICT, SAFE_NOT_REGULAR},
+    {"directory_relaxed", ReadScene::Directory, SAFE_RELAXED, SAFE_NOT_REGULAR},
+    {"fifo_strict", ReadScene::Fifo, SAFE_STRICT, SAFE_NOT_REGULAR},
+    {"fifo_relaxed", ReadScene::Fifo, SAFE_RELAXED, SAFE_NOT_REGULAR},
+    {"symlink_strict", ReadScene::SymlinkToGood, SAFE_STRICT, SAFE_IS_SYMLINK},
+    {"symlink_other_relaxations", ReadScene::SymlinkToGood, kAllButFollow, SAFE_IS_SYMLINK},
+    {"symlink_follow", ReadScene::SymlinkToGood, SAFE_FOLLOW_LINKS, SAFE_OK},
+    {"symlink_relaxed", ReadScene::SymlinkToGood, SAFE_RELAXED, SAFE_OK},
+    {"two_links_strict", ReadScene::TwoLinks, SAFE_STRICT, SAFE_MULTIPLE_LINKS},
+    {"two_links_allowed", ReadScene::TwoLinks, SAFE_ALLOW_MULTIPLE_LINKS, SAFE_OK},
+    {"mode_0666_strict", ReadScene::WorldWritable, SAFE_STRICT, SAFE_WORLD_WRITABLE},
+    {"mode_0666_allowed", ReadScene::WorldWritable, SAFE_ALLOW_WORLD_WRITABLE, SAFE_OK},
+    {"mode_0664_strict", ReadScene::GroupWritable, SAFE_STRICT, SAFE_OK},
+    {"owner_4_strict", ReadScene::OwnerFour, SAFE_STRICT, SAFE_OK},
+    {"owner_5_strict", ReadScene::OwnerFive, SAFE_STRICT, SAFE_BAD_OWNER},
+    {"owner_5_any_owner", ReadScene::OwnerFive, SAFE_ALLOW_ANY_OWNER, SAFE_OK},
+    {"worst_strict", ReadScene::OwnerFiveWorldWritableTwoLinks, SAFE_STRICT,
+     SAFE_MULTIPLE_LINKS},
+    {"worst_links_allowed", ReadScene::OwnerFiveWorldWritableTwoLinks,
+     SAFE_ALLOW_MULTIPLE_LINKS, SAFE_WORLD_WRITABLE},
+    {"worst_links_and_writable_allowed", ReadScene::OwnerFiveWorldWritableTwoLinks,
+     SAFE_ALLOW_MULTIPLE_LINKS | SAFE_ALLOW_WORLD_WRITABLE, SAFE_BAD_OWNER},
+    {"worst_relaxed", ReadScene::OwnerFiveWorldWritableTwoLinks, SAFE_RELAXED, SAFE_OK},
+};
+
+class ReadForms : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadForms, EveryFormGivesTheSameVerdict) {
+  const ReadCase &c = GetParam();
+  if (scene_needs_chown(c.scene) && !running_as_root()) {
+    GTEST_SKIP() << "changing a file's owner needs root";
+  }
+  if (c.expected == SAFE_OK && (c.flags & SAFE_ALLOW_ANY_OWNER) == 0) {
+    if (const auto why = own_files_untrusted()) GTEST_SKIP() << *why;
+  }
+  const TempDir dir;
+  const std::string path = build_read_scene(c.scene, dir);
+  // A slot that already holds the opposite verdict shows it is written.
+  const SafeFileStatus prefill = c.expected == SAFE_OK ? SAFE_EXISTS : SAFE_OK;
+
+  for (const ReadCall &call : read_calls(c.flags)) {
+    SCOPED_TRACE(call.label);
+    const auto outcome = run_in_child<Outcome>(RunAs::Self, [&] {
+      SafeFileStatus status = prefill;
+      return call.call(path.c_str(), &status);
+    });
+    ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
+    EXPECT_EQ(outcome->status, c.expected);
+    EXPECT_EQ(outcome->handle, c.expected == SAFE_OK);
+    if (outcome->handle) {
+      EXPECT_STREQ(outcome->content, kSceneContent);
+      EXPECT_TRUE(outcome->nonblocking);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadForms, testing::ValuesIn(kReadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace safefile_test

@@ -1,0 +1,39 @@
+// The objects that a verified open for reading is pointed at, each built
+// fresh in a scratch folder.
+#ifndef TESTS_SAFEFILE_READ_SCENES_H
+#define TESTS_SAFEFILE_READ_SCENES_H
+
+#include <string>
+
+#include "test_support.h"
+
+namespace safefile_test {
+
+// What every regular file of a scene holds, so that a success can show that
+// it opened the file meant.
+inline constexpr char kSceneContent[] = "trusted\n";
+
+enum class ReadScene {
+  GoodFile,  // 0644, one link, owned by this process's user
+  Missing,
+  EmptyPath,
+  Directory,
+  Fifo,  // no writer
+  SymlinkToGood,
+  TwoLinks,
+  WorldWritable,  // 0666
+  GroupWritable,  // 0664
+  OwnerFour,
+  OwnerFive,
+  OwnerFiveWorldWritableTwoLinks,
+};
+
+// Whether building the scene changes a file's owner, which needs root.
+bool scene_needs_chown(ReadScene scene);
+
+// Builds the scene in dir and returns the path to open.
+std::string build_read_scene(ReadScene scene, const TempDir &dir);
+
+}  // namespace safefile_test
+
+#endif  // TESTS_SAFEFILE_READ_SCENES_H

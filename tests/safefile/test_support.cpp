@@ -1,0 +1,228 @@
+#include "test_support.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace safefile_test {
+namespace {
+
+// nobody / nogroup on Debian; any id above 4 would do.
+constexpr uid_t kUnprivilegedId = 65534;
+// Long enough for any single call of the library, short enough that a
+// regression that blocks ends the test quickly.
+constexpr unsigned kChildAlarmSeconds = 10;
+// The child's exit code when it could not become the unprivileged user.
+constexpr int kCouldNotDrop = 99;
+
+[[noreturn]] void fail(const std::string &what, const std::string &path) {
+  throw std::runtime_error(what + " " + path + ": " + strerror(errno));
+}
+
+// Folders are made searchable before they are entered, so that a test that
+// locked one still leaves nothing behind.
+void remove_tree(const std::string &path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    (void)unlink(path.c_str());
+    return;
+  }
+  (void)chmod(path.c_str(), 0700);
+  std::vector<std::string> names;
+  if (DIR *dir = opendir(path.c_str())) {
+    while (const dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  for (const std::string &name : names) remove_tree(path + "/" + name);
+  (void)rmdir(path.c_str());
+}
+
+struct stat lstat_or_throw(const std::string &path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) fail("lstat", path);
+  return st;
+}
+
+bool write_all(int fd, const void *data, size_t size) {
+  const char *bytes = static_cast<const char *>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, void *data, size_t size) {
+  char *bytes = static_cast<char *>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool become_unprivileged() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setgid(kUnprivilegedId) == 0 &&
+         setuid(kUnprivilegedId) == 0 && geteuid() == kUnprivilegedId;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  const char *base = getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/safefile-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp", pattern);
+  path_ = pattern;
+  if (chmod(path_.c_str(), 0755) != 0) fail("chmod", path_);
+}
+
+TempDir::~TempDir() { remove_tree(path_); }
+
+Kind kind_at(const std::string &path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return Kind::Missing;
+  switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+      return Kind::Regular;
+    case S_IFDIR:
+      return Kind::Directory;
+    case S_IFLNK:
+      return Kind::Symlink;
+    case S_IFIFO:
+      return Kind::Fifo;
+    default:
+      return Kind::Other;
+  }
+}
+
+mode_t permissions_at(const std::string &path) { return lstat_or_throw(path).st_mode & 07777; }
+
+uid_t owner_at(const std::string &path) { return lstat_or_throw(path).st_uid; }
+
+std::optional<std::string> content_of(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  if (n < 0) return std::nullopt;
+  return content;
+}
+
+void write_file(const std::string &path, std::string_view content, mode_t mode) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) fail("create", path);
+  const bool written = write_all(fd, content.data(), content.size()) && fchmod(fd, mode) == 0;
+  close(fd);
+  if (!written) fail("write", path);
+}
+
+void make_directory(const std::string &path, mode_t mode) {
+  if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), mode) != 0) fail("mkdir", path);
+}
+
+void make_symlink(const std::string &target, const std::string &path) {
+  if (symlink(target.c_str(), path.c_str()) != 0) fail("symlink", path);
+}
+
+void make_fifo(const std::string &path) {
+  if (mkfifo(path.c_str(), 0644) != 0) fail("mkfifo", path);
+}
+
+void make_hard_link(const std::string &existing, const std::string &path) {
+  if (link(existing.c_str(), path.c_str()) != 0) fail("link", path);
+}
+
+void change_owner(const std::string &path, uid_t uid) {
+  if (lchown(path.c_str(), uid, static_cast<gid_t>(-1)) != 0) fail("chown", path);
+}
+
+std::set<int> open_descriptors() {
+  std::set<int> fds;
+  DIR *dir = opendir("/proc/self/fd");
+  if (dir == nullptr) fail("opendir", "/proc/self/fd");
+  const int own = dirfd(dir);
+  while (const dirent *entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const int fd = atoi(entry->d_name);
+    if (fd != own) fds.insert(fd);
+  }
+  closedir(dir);
+  return fds;
+}
+
+bool descriptor_is_open(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+bool running_as_root() { return geteuid() == 0; }
+
+uid_t unprivileged_uid() { return running_as_root() ? kUnprivilegedId : geteuid(); }
+
+std::optional<std::string> unprivileged_unavailable() {
+  if (running_as_root() || geteuid() > 4) return std::nullopt;
+  return "running as user id " + std::to_string(geteuid()) +
+         ", which is trusted, and without root to switch to another user";
+}
+
+std::optional<std::string> own_files_untrusted() {
+  if (geteuid() <= 4) return std::nullopt;
+  return "files made by user id " + std::to_string(geteuid()) +
+         " fail the owner test; run as root to cover this case";
+}
+
+namespace detail {
+
+bool run_child(RunAs who, const std::function<void(void *)> &body, void *result,
+               size_t result_size) {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return false;
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(channel[0]);
+    close(channel[1]);
+    return false;
+  }
+  if (pid == 0) {
+    close(channel[0]);
+    alarm(kChildAlarmSeconds);
+    if (who == RunAs::Unprivileged && !become_unprivileged()) _exit(kCouldNotDrop);
+    std::vector<char> out(result_size);
+    body(out.data());
+    _exit(write_all(channel[1], out.data(), out.size()) ? 0 : 1);
+  }
+  close(channel[1]);
+  // The child's alarm bounds this read: a dead child closes the pipe.
+  const bool received = read_all(channel[0], result, result_size);
+  close(channel[0]);
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  return received && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+}
+
+}  // namespace detail
+}  // namespace safefile_test

@@ -1,0 +1,97 @@
+// Scratch folders, file scenes and child processes shared by the tests of the
+// verified file access library.
+#ifndef TESTS_SAFEFILE_TEST_SUPPORT_H
+#define TESTS_SAFEFILE_TEST_SUPPORT_H
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace safefile_test {
+
+// A private folder below $TMPDIR (or /tmp), searchable by everyone so that a
+// child running as another user can reach what a test hands to it, and
+// removed with everything in it, locked sub-folders included.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  const std::string &path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// What stands at a path, seen without following a last symbolic link.
+enum class Kind { Missing, Regular, Directory, Symlink, Fifo, Other };
+
+Kind kind_at(const std::string &path);
+// Permission bits of whatever the path names (links not followed).
+mode_t permissions_at(const std::string &path);
+uid_t owner_at(const std::string &path);
+// The whole content, or nullopt when the path cannot be read.
+std::optional<std::string> content_of(const std::string &path);
+
+// Creates a fresh file with exactly these permission bits, whatever the umask.
+void write_file(const std::string &path, std::string_view content, mode_t mode);
+void make_directory(const std::string &path, mode_t mode);
+void make_symlink(const std::string &target, const std::string &path);
+void make_fifo(const std::string &path);
+void make_hard_link(const std::string &existing, const std::string &path);
+void change_owner(const std::string &path, uid_t uid);
+
+// The descriptor numbers this process has open.
+std::set<int> open_descriptors();
+// Whether fd still names an open descriptor of this process.
+bool descriptor_is_open(int fd);
+
+// Changing a file's owner and switching user ids both need root.
+bool running_as_root();
+
+// The user a child drops to: nobody when root, else this process's own user.
+uid_t unprivileged_uid();
+
+// Why this process cannot run code as a user whose files fail the owner test
+// (ids 5 and up), or nullopt when it can.
+std::optional<std::string> unprivileged_unavailable();
+
+// Why files this process creates fail the owner test, or nullopt when they
+// pass it (the process runs as a user id from 0 to 4).
+std::optional<std::string> own_files_untrusted();
+
+enum class RunAs { Self, Unprivileged };
+
+namespace detail {
+// Forks; the child drops privileges if asked, arms an alarm, runs body and
+// sends its bytes back. Returns false when the child died, hung or could not
+// change user.
+bool run_child(RunAs who, const std::function<void(void *)> &body, void *result,
+               size_t result_size);
+}  // namespace detail
+
+// Runs body in a child process, so that a call that would block is ended by
+// an alarm instead of hanging the test run, and so that dropping to another
+// user leaves this process as it was. nullopt when the child did not finish.
+template <typename T>
+std::optional<T> run_in_child(RunAs who, const std::function<T()> &body) {
+  static_assert(std::is_trivially_copyable_v<T>, "the result crosses a pipe");
+  T result{};
+  const bool finished = detail::run_child(
+      who, [&body](void *out) { *static_cast<T *>(out) = body(); }, &result, sizeof(T));
+  if (!finished) return std::nullopt;
+  return result;
+}
+
+}  // namespace safefile_test
+
+#endif  // TESTS_SAFEFILE_TEST_SUPPORT_H
