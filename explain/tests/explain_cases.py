@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""One kind of answer of zel-locator-explain per case, run inside the private
+namespace of tests/namespace/run_in_namespace.sh, where /var/quellordix is an
+empty folder of this run alone and /etc/hosts is explain/tests/hosts.
+
+usage: explain_cases.py CASE EXPLAIN_PROGRAM PLUGIN
+
+Each case lays out the cache files and the agent stand-in's script, runs the
+program once for text and once with --json, and checks the exit status, the
+printed facts, that the --json facts say the same, that the explanation agrees
+with the fallback's own answer, and that nothing in /var/quellordix changed.
+"""
+import json
+import os
+import stat
+import subprocess
+import sys
+
+STATE = "/var/quellordix"
+REALM_FILE = STATE + "//kset.dc.alpha.test"
+DOMAIN_FILE = STATE + "//kset.domain"
+DC_FILE = STATE + "//kset.domaincontroller"
+SKIP = 77
+
+GOOD_ENTRIES = "KDC:kdc1.alpha.test,\nKPASSWD:kpw1.alpha.test,\n"
+DOMAIN_FILES = {"kset.domain": "Alpha.Test", "kset.domaincontroller": "dc.alpha.test"}
+
+
+def write(name, text, mode=0o644):
+    path = os.path.join(STATE, name)
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, mode)
+    return path
+
+
+def lay_files(files):
+    for name, text in files.items():
+        write(name, text)
+
+
+# Each hostile set-up leaves a bad per-realm file and no domain files.
+def symlink_to_good_file():
+    os.symlink(write("good", GOOD_ENTRIES), os.path.join(STATE, "kset.dc.alpha.test"))
+
+
+def world_writable():
+    write("kset.dc.alpha.test", GOOD_ENTRIES, 0o666)
+
+
+def two_links():
+    os.link(write("good", GOOD_ENTRIES), os.path.join(STATE, "kset.dc.alpha.test"))
+
+
+def owner_above_4():
+    if os.getuid() != 0 or os.stat(STATE).st_uid != 0:
+        print("skipped: giving a file to user id 1000 needs root")
+        sys.exit(SKIP)
+    os.chown(write("kset.dc.alpha.test", GOOD_ENTRIES), 1000, 1000)
+
+
+def fifo():
+    os.mkfifo(os.path.join(STATE, "kset.dc.alpha.test"), 0o644)
+
+
+def empty_file():
+    write("kset.dc.alpha.test", "")
+
+
+def refused(status, reason, setup, extra_files=None, exit_status=1):
+    """A per-realm file the strict open (or the reader) refuses."""
+    files = dict(extra_files or {})
+    return {
+        "setup": setup,
+        "files": files,
+        "exit": exit_status,
+        "text": [f"1. {REALM_FILE}: not read: {status}: {reason}"],
+        "json": {"fallback.files.0.read": False, "fallback.files.0.status": status},
+    }
+
+
+CASES = {
+    # The agent answers: its list reaches the Kerberos library unchanged.
+    "agent_list": {
+        "agent": "status * 0\naddr * 127.0.0.5 88 dgram\naddr * 127.0.0.6 88 stream\n",
+        "installed_plugin": True,
+        "exit": 0,
+        "text": [
+            "lookup SOCK_DGRAM: 0, 2 addresses",
+            "    AF_INET SOCK_DGRAM 127.0.0.5 port 88",
+            "    AF_INET SOCK_STREAM 127.0.0.6 port 88",
+            f"1. {REALM_FILE}: not read: SAFE_NOT_FOUND: no such file",
+            f"2. {DOMAIN_FILE}: not read: SAFE_NOT_FOUND",
+            "no host: the cache files have nothing for this realm",
+            "lookup_from_cache SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
+        ],
+        "json": {
+            "plugin.loaded": True,
+            "plugin.lookups.1.socket_type": "SOCK_STREAM",
+            "plugin.lookups.1.addresses.0.address": "127.0.0.5",
+            "plugin.lookups.1.addresses.1.socket_type": "SOCK_STREAM",
+            "fallback.host_rule": None,
+            "found_addresses": True,
+        },
+    },
+    "realm_entry": {
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "service": "kpasswd",
+        "exit": 0,
+        "text": [
+            f"1. {REALM_FILE}: read (46 bytes)",
+            'host "kpw1.alpha.test" from the "KPASSWD:" entry, port 464',
+            "    AF_INET SOCK_DGRAM 127.0.0.22 port 464",
+            "    AF_INET SOCK_STREAM 127.0.0.22 port 464",
+        ],
+        "json": {
+            "service": "kpasswd",
+            "fallback.files.1": None,
+            "fallback.host_rule": "entry",
+            "fallback.entry_key": "KPASSWD:",
+            "fallback.host": "kpw1.alpha.test",
+            "fallback.port": 464,
+            "plugin.lookups.0.result_name": "0",
+            "plugin.lookups.0.addresses.0.port": 464,
+        },
+    },
+    # Realms are looked up lowered; a bare host name serves every service.
+    "whole_text_host": {
+        "files": {"kset.dc.alpha.test": "kdc1.alpha.test"},
+        "realm": "Alpha.TEST",
+        "service": "master_kdc",
+        "exit": 0,
+        "text": [
+            'realm lowered: "alpha.test"',
+            'host "kdc1.alpha.test", the whole text (no "KDC:" entry',
+            "    AF_INET SOCK_DGRAM 127.0.0.21 port 88",
+        ],
+        "json": {"fallback.host_rule": "whole_text", "fallback.port": 88},
+    },
+    "domain_controller": {
+        "files": DOMAIN_FILES,
+        "exit": 0,
+        "text": [
+            f"1. {REALM_FILE}: not read: SAFE_NOT_FOUND",
+            f"2. {DOMAIN_FILE}: read (10 bytes)",
+            f"3. {DC_FILE}: read (13 bytes)",
+            'domain "Alpha.Test" matches the lowered realm',
+            'host "dc.alpha.test" from the domain-controller file, port 88',
+            "    AF_INET SOCK_STREAM 127.0.0.31 port 88",
+        ],
+        "json": {
+            "fallback.domain.matches": True,
+            "fallback.host_rule": "domain_controller",
+            "plugin.lookups.1.addresses.0.address": "127.0.0.31",
+        },
+    },
+    # A trailing newline is the usual mistake: the domain no longer matches.
+    "domain_mismatch": {
+        "files": {"kset.domain": "alpha.test\n", "kset.domaincontroller": "dc.alpha.test"},
+        "exit": 1,
+        "text": [
+            'domain "alpha.test\\n" does not match the lowered realm',
+            "lookup SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
+        ],
+        "json": {"fallback.domain.text": "alpha.test\n", "fallback.files.2": None},
+    },
+    "unresolvable_host": {
+        "files": {"kset.dc.alpha.test": "KDC:nowhere.invalid,"},
+        "exit": 1,
+        "text": ["lookup SOCK_DGRAM: KRB5KDC_ERR_SERVER_NOMATCH, 0 addresses"],
+        "json": {"plugin.lookups.0.result": -1765328358, "fallback.host": "nowhere.invalid"},
+    },
+    "symlink": refused("SAFE_IS_SYMLINK", f"a symbolic link to {STATE}/good", symlink_to_good_file),
+    # A refused per-realm file sends the fallback on to the domain files.
+    "world_writable": dict(
+        refused("SAFE_WORLD_WRITABLE", "writable by others (mode 0666)", world_writable,
+                DOMAIN_FILES, exit_status=0),
+        json={"fallback.files.0.status": "SAFE_WORLD_WRITABLE",
+              "fallback.host_rule": "domain_controller"}),
+    "two_links": refused("SAFE_MULTIPLE_LINKS", "has 2 hard links", two_links),
+    "owner_above_4": refused("SAFE_BAD_OWNER", "owned by user id 1000; only 0 to 4 are trusted",
+                             owner_above_4),
+    "not_regular": refused("SAFE_NOT_REGULAR", "not a regular file but a FIFO", fifo),
+    "empty": refused("SAFE_OK", "empty", empty_file),
+    "missing": {
+        "exit": 1,
+        "text": [
+            f"1. {REALM_FILE}: not read: SAFE_NOT_FOUND: no such file",
+            f"2. {DOMAIN_FILE}: not read: SAFE_NOT_FOUND: no such file",
+            "lookup SOCK_STREAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
+            "result: the plug-in handed out no address",
+        ],
+        "json": {"fallback.files.1.status": "SAFE_NOT_FOUND", "found_addresses": False},
+    },
+    "agent_itself": {
+        "agent": "self 1\n",
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "exit": 1,
+        "text": ["init: -1 (this process counts as the agent itself"],
+        "json": {"plugin.init_result": -1, "plugin.lookups": []},
+    },
+    "plugin_path_without_file": {
+        "plugin": "/nonexistent/zel_srv_locator.so",
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "exit": 1,
+        "text": ["not loadable: /nonexistent/zel_srv_locator.so: cannot open shared object file"],
+        "json": {"plugin.loaded": False, "fallback.host": "kdc1.alpha.test"},
+    },
+    # The test registers this case with an empty agent library folder.
+    "agent_library_missing": {
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "exit": 1,
+        "text": ["not loadable: libquor.so.0: cannot open shared object file"],
+        "json": {"plugin.loaded": False},
+    },
+}
+
+USAGE_CASES = [
+    (["--service-typo", "ALPHA.TEST"], "unknown option"),
+    ([], "expected a realm"),
+    (["ALPHA.TEST", "kadmin"], "unknown service 'kadmin'"),
+    (["ALPHA.TEST", "kdc", "extra"], "expected a realm and at most one service"),
+]
+
+
+def dig(facts, path):
+    """facts at a dotted path of keys and list indices; None past the end."""
+    for key in path.split("."):
+        if isinstance(facts, list):
+            index = int(key)
+            facts = facts[index] if index < len(facts) else None
+        elif isinstance(facts, dict):
+            facts = facts.get(key)
+        else:
+            return None
+    return facts
+
+
+def snapshot():
+    """Every name in the state folder with its metadata and contents."""
+    seen = {}
+    for name in sorted(os.listdir(STATE)):
+        path = os.path.join(STATE, name)
+        info = os.lstat(path)
+        content = open(path, "rb").read() if stat.S_ISREG(info.st_mode) else None
+        seen[name] = (info.st_mode, info.st_uid, info.st_nlink, info.st_mtime_ns, content)
+    return seen
+
+
+def run(command):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    return done.returncode, done.stdout + done.stderr
+
+
+def check_usage(program):
+    failures = []
+    for args, message in USAGE_CASES:
+        rc, out = run([program] + args)
+        if rc != 2 or message not in out:
+            failures.append(f"{args}: exit {rc}, expected 2 and {message!r}:\n{out}")
+    rc, out = run([program, "--help"])
+    if rc != 0 or "usage:" not in out:
+        failures.append(f"--help: exit {rc}:\n{out}")
+    return failures
+
+
+def check_case(case, program, plugin):
+    if case.get("agent"):
+        script = os.path.join(os.environ["ZEL_NS_ROOT"], "agent.script")
+        with open(script, "w") as f:
+            f.write(case["agent"])
+        os.environ["QUOR_STANDIN_SCRIPT"] = script
+    lay_files(case.get("files", {}))
+    if "setup" in case:
+        case["setup"]()
+
+    command = [program]
+    if not case.get("installed_plugin"):
+        command += ["--plugin", case.get("plugin", plugin)]
+    operands = [case.get("realm", "ALPHA.TEST")] + ([case["service"]] if "service" in case else [])
+
+    before = snapshot()
+    failures = []
+    rc, text = run(command + operands)
+    if rc != case["exit"]:
+        failures.append(f"text run: exit {rc}, expected {case['exit']}")
+    failures += [f"missing line: {line!r}" for line in case["text"] if line not in text]
+
+    rc, out = run(command + ["--json"] + operands)
+    if rc != case["exit"]:
+        failures.append(f"--json run: exit {rc}, expected {case['exit']}")
+    try:
+        facts = json.loads(out)
+    except json.JSONDecodeError as error:
+        return failures + [f"--json output is not JSON ({error}):\n{out}"], text
+    expected = {"fallback.agrees_with_lookup_from_cache": True,
+                "found_addresses": case["exit"] == 0, **case["json"]}
+    for path, value in expected.items():
+        if dig(facts, path) != value:
+            failures.append(f"json {path} = {dig(facts, path)!r}, expected {value!r}")
+    if snapshot() != before:
+        failures.append("the state folder changed")
+    return failures, text
+
+
+def main():
+    name, program, plugin = sys.argv[1:4]
+    if name == "usage":
+        failures, shown = check_usage(program), ""
+    else:
+        failures, shown = check_case(CASES[name], program, plugin)
+    if failures:
+        print("\n".join(failures))
+        print("--- output of the text run:\n" + shown)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
