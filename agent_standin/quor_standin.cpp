@@ -13,7 +13,15 @@
 //
 // Without a script the stand-in behaves like a host with no agent running:
 // not the agent, no session. Every call is appended as one line to the file
-// named by QUOR_STANDIN_RECORD, when it is set.
+// named by QUOR_STANDIN_RECORD, when it is set; HANDLE is a pointer as %p
+// prints it, or null:
+//
+//   zelIsSelfTolvanex -> N
+//   zelSessionOpen KIND VERSION -> HANDLE     HANDLE: the cell on return
+//   zelSessionClose HANDLE
+//   zelLocateService HANDLE REALM CODE FAMILY SOCKTYPE list-in=null|set
+//       -> STATUS entries=N                   (one line; N is 0 unless
+//                                             STATUS is 0)
 #include <fcntl.h>
 #include <netdb.h>
 #include <stdarg.h>

@@ -24,6 +24,7 @@ constexpr std::array<AgentService, 3> kAgentServices = {{
     {locate_service_kpasswd, 3},
 }};
 
+// The agent numbers services its own way; false for a type it does not serve.
 bool agent_service_code(enum locate_service_type type, uint32_t *code) {
   for (const AgentService &row : kAgentServices) {
     if (row.type == type) {
@@ -47,14 +48,15 @@ krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type
   if (!agent_service_code(service_type, &code)) return KRB5_PLUGIN_NO_HANDLE;
 
   AddrInfoList list;
-  void *session = *static_cast<void **>(cell);
-  int32_t status = -1;
-  if (session != nullptr) {
+  bool agent_answered = false;
+  if (void *session = *static_cast<void *const *>(cell); session != nullptr) {
     // The agent takes the family before the socket type.
-    status = zelLocateService(session, realm, code, address_family, socket_type, list.out());
+    const int32_t status =
+        zelLocateService(session, realm, code, address_family, socket_type, list.out());
     if (status == kAgentDeclined) return KRB5_PLUGIN_NO_HANDLE;
+    agent_answered = status == kAgentAnswered;
   }
-  if (session == nullptr || status != kAgentAnswered) {
+  if (!agent_answered) {
     result = lookup_from_cache(realm, service_type, socket_type, address_family, list.out());
     if (result != 0) return result;
   }

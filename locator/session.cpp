@@ -28,6 +28,8 @@ krb5_error_code locator_init(krb5_context /*context*/, void **slot) {
   return 0;
 }
 
+// The session belongs to the agent's library and the cell to us: both end
+// with the context.
 void locator_fini(void *cell) {
   auto *session = static_cast<void **>(cell);
   (void)zelSessionClose(*session);
