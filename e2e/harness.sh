@@ -27,7 +27,8 @@
 #                      so that the library can find the KDC without the plug-in
 #   --timeout SECONDS  COMMAND is killed after this long (default 120)
 #
-# COMMAND runs as root inside the namespaces, in the temporary folder, with:
+# COMMAND runs as root inside the namespaces, in the caller's working folder,
+# with:
 #
 #   ZEL_E2E_DIR          the temporary folder (kdc.conf, krb5.conf, database,
 #                        logs, ticket and replay caches); gone after the run
@@ -171,7 +172,6 @@ done
 listening || { echo "harness: the KDC or kadmind did not start" >&2; exit 1; }
 
 export QUOR_STANDIN_SCRIPT=$dir/agent.script QUOR_STANDIN_RECORD=$dir/agent.calls
-cd "$dir"
 set +e
 timeout --kill-after=5 "$ZEL_E2E_TIMEOUT" "$@"
 rc=$?

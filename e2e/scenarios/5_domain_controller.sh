@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# No per-realm file; the domain file names the realm in lower case and the
+# domain-controller file names the host, which serves both the KDC and the
+# password-change service.
+source "$(dirname "$0")/checks.sh"
+
+write_cache_file "$cache_dir/kset.domain" "$(tr '[:upper:]' '[:lower:]' <<<"$ZEL_E2E_REALM")"
+write_cache_file "$cache_dir/kset.domaincontroller" "127.0.0.1"
+expect_kinit_works "$ZEL_E2E_PASSWORD" "kinit through the domain controller"
+expect_password_change "password change through the domain controller"
+expect_no_call '^zelLocateService' "agent asked without a session"

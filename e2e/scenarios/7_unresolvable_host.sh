@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The per-realm file names a host that does not resolve: kinit fails with the
+# plug-in's error, although the domain files would name a working KDC.
+source "$(dirname "$0")/checks.sh"
+
+write_cache_file "$realm_file" "KDC:no-such-kdc.invalid,KPASSWD:no-such-kdc.invalid,"
+write_cache_file "$cache_dir/kset.domain" "$ZEL_E2E_REALM"
+write_cache_file "$cache_dir/kset.domaincontroller" "127.0.0.1"
+kinit_with "$ZEL_E2E_PASSWORD"
+expect_status 1 "kinit with an unresolvable KDC"
+# The library's message for KRB5KDC_ERR_SERVER_NOMATCH.
+expect_output "Requested server and ticket don't match" "kinit with an unresolvable KDC"
+expect_no_ticket "kinit with an unresolvable KDC"
