@@ -1,0 +1,55 @@
+#include "bench/cache_fixture.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace bench_fixture {
+namespace {
+
+const char *namespace_folder(const char *variable) {
+  const char *folder = getenv(variable);
+  if (folder == nullptr) {
+    throw std::runtime_error(std::string(variable) +
+                             " is not set: run through tests/namespace/run_in_namespace.sh "
+                             "(scripts/bench.sh does)");
+  }
+  return folder;
+}
+
+// Root-owned, 0644, one link: a file the strict verified open accepts.
+void write_file(const std::string &path, const std::string &text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                       fchmod(fd, 0644) == 0;
+  close(fd);
+  if (!written) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+void write_cache_files() {
+  (void)namespace_folder("ZEL_NS_STATE");
+  write_file(kRealmFilePath,
+             std::string("KDC:") + kRealmFileHost + ",\nKPASSWD:" + kRealmFileHost + ",\n");
+  write_file(kDomainFilePath, "beta.test");
+  write_file(kDomainControllerPath, kDomainControllerHost);
+}
+
+std::string write_agent_script() {
+  const std::string path = std::string(namespace_folder("ZEL_NS_ROOT")) + "/agent.script";
+  write_file(path,
+             "session open\n"
+             "status 2 0\n"
+             "addr 2 127.0.0.1 88 dgram\n"
+             "addr 2 127.0.0.2 88 dgram\n"
+             "addr 2 127.0.0.3 88 dgram\n"
+             "status 3 36\n");
+  return path;
+}
+
+}  // namespace bench_fixture

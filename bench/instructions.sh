@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Instructions and system calls per lookup for every benchmark case, counted
+# rather than timed, so the figures hold on a busy machine.
+#
+# Each case runs COUNT times after one warm-up run inside measured_runs() of
+# locator_one_case, in the private mount namespace:
+#   - under callgrind, collecting only inside measured_runs(): instructions in
+#     total, in the plug-in's own object, and inside the agent stand-in
+#     (everything the plug-in's calls into libquor.so.0 cost, C library
+#     included);
+#   - under strace -k: every system call whose stack passes measured_runs(),
+#     split by whether the stand-in is on the stack.
+#
+# usage: bench/instructions.sh [BUILD_DIR] [COUNT]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=$(cd "${1:-$root/build}" && pwd)
+count=${2:-20}
+runner=$root/tests/namespace/run_in_namespace.sh
+one_case=$build/bench/locator_one_case
+[ -x "$one_case" ] || { echo "instructions: build first, $one_case is missing" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/zel-instructions.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+in_namespace() {
+  "$runner" --agent-lib "$build/agent_standin/lib64" -- "$@"
+}
+
+# Self cost per object, and the inclusive cost of the plug-in's calls into
+# the stand-in: "total own stand_in".
+callgrind_counts() {
+  awk -v plugin=zel_srv_locator.so -v standin=libquor.so '
+    /^ob=/ { ob = substr($0, 4); next }
+    /^cob=/ { cob = substr($0, 5); next }
+    /^calls=/ { call = 1; callee = (cob != "" ? cob : ob); cob = ""; next }
+    /^[0-9]/ {
+      if (call) {
+        call = 0
+        if (index(ob, plugin) && index(callee, standin)) stand_in += $2
+        next
+      }
+      total += $2
+      if (index(ob, plugin)) own += $2
+    }
+    END { printf "%d %d %d\n", total, own, stand_in }' "$1"
+}
+
+# System calls inside measured_runs(): "path stand_in names", where names
+# lists each system call of the path with its count per lookup.
+strace_counts() {
+  awk -v count="$count" '
+    function flush() {
+      if (name != "" && measured) {
+        if (stand_in) s++
+        else {
+          p++
+          if (!(name in seen)) order[++kinds] = name
+          seen[name]++
+        }
+      }
+      name = ""; measured = 0; stand_in = 0
+    }
+    /^ > / {
+      if (index($0, "(measured_runs+")) measured = 1
+      if (index($0, "libquor.so")) stand_in = 1
+      next
+    }
+    { flush(); name = $0; sub(/\(.*/, "", name) }
+    END {
+      flush()
+      list = ""
+      for (k = 1; k <= kinds; k++) {
+        list = list (list == "" ? "" : " ") order[k] "=" seen[order[k]] / count
+      }
+      printf "%d %d %s\n", p, s, (list == "" ? "-" : list)
+    }' "$1"
+}
+
+cases=(realm_file_kdc floor_realm_file_kdc realm_file_kpasswd floor_realm_file_kpasswd
+  domain_controller floor_domain_controller agent_answer agent_declined unserved_type)
+
+printf '%-26s %10s %10s %10s %9s %9s  %s\n' case "Ir total" "Ir plug-in" "Ir stand-in" \
+  "sys path" "sys agent" "system calls of the path"
+for name in "${cases[@]}"; do
+  in_namespace valgrind -q --tool=callgrind --toggle-collect=measured_runs \
+    --compress-strings=no --compress-pos=no --callgrind-out-file="$work/$name.cg" \
+    "$one_case" "$name" "$count"
+  in_namespace strace -k -qq -o "$work/$name.strace" "$one_case" "$name" "$count"
+  read -r total own stand_in < <(callgrind_counts "$work/$name.cg")
+  read -r path agent names < <(strace_counts "$work/$name.strace")
+  awk -v n="$name" -v c="$count" -v t="$total" -v o="$own" -v s="$stand_in" \
+    -v p="$path" -v a="$agent" -v l="$names" 'BEGIN {
+      printf "%-26s %10.0f %10.0f %10.0f %9.1f %9.1f  %s\n", n, t / c, o / c, s / c, p / c, a / c, l
+    }'
+done
+echo
+echo "Ir: instructions per lookup (callgrind counts each pass of a rep-prefixed"
+echo "string instruction, so memset of the 3136-byte buffer shows as ~3.1k)."
+echo "Ir stand-in and sys agent belong to the agent stand-in, not the plug-in."

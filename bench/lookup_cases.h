@@ -1,0 +1,99 @@
+// Every lookup the benchmarks time, as the Kerberos library would make it
+// through the plug-in's table, and the floor each cache-file path is held to.
+#ifndef BENCH_LOOKUP_CASES_H
+#define BENCH_LOOKUP_CASES_H
+
+#include <krb5/krb5.h>
+#include <krb5/locate_plugin.h>
+#include <stddef.h>
+
+#include <array>
+#include <string_view>
+
+#include "bench/cache_fixture.h"
+
+// Which of the two contexts a case runs on: one whose init opened no agent
+// session (every lookup goes to the cache files) or one with a session.
+enum class Session { kNone, kAgent };
+
+struct LookupCase {
+  const char *name;
+  Session session;
+  enum locate_service_type type;
+  const char *realm;
+  krb5_error_code expected_result;
+  int expected_addresses;
+};
+
+inline constexpr std::array<LookupCase, 6> kLookupCases = {{
+    {"realm_file_kdc", Session::kNone, locate_service_kdc, bench_fixture::kRealmWithFile, 0, 1},
+    {"realm_file_kpasswd", Session::kNone, locate_service_kpasswd, bench_fixture::kRealmWithFile,
+     0, 1},
+    {"domain_controller", Session::kNone, locate_service_kdc, bench_fixture::kDomainRealm, 0, 1},
+    {"agent_answer", Session::kAgent, locate_service_kdc, bench_fixture::kRealmWithFile, 0, 3},
+    {"agent_declined", Session::kAgent, locate_service_kpasswd, bench_fixture::kRealmWithFile,
+     KRB5_PLUGIN_NO_HANDLE, 0},
+    {"unserved_type", Session::kNone, locate_service_kadmin, bench_fixture::kRealmWithFile,
+     KRB5_PLUGIN_NO_HANDLE, 0},
+}};
+
+// One cache file as the floor touches it; an absent file costs one failed open.
+struct FloorFile {
+  const char *path;
+  size_t buffer_size;
+};
+
+// Only the system calls that the verified read of each file needs, then the
+// same getaddrinfo the plug-in makes: no checks, no parsing, no copies.
+struct FloorCase {
+  const char *name;
+  const char *floor_of;  // the LookupCase held to this floor
+  std::array<FloorFile, 3> files;
+  size_t file_count;
+  const char *host;
+  const char *port;
+};
+
+inline constexpr std::array<FloorCase, 3> kFloorCases = {{
+    {"floor_realm_file_kdc",
+     "realm_file_kdc",
+     {{{bench_fixture::kRealmFilePath, 3136}}},
+     1,
+     bench_fixture::kRealmFileHost,
+     "88"},
+    {"floor_realm_file_kpasswd",
+     "realm_file_kpasswd",
+     {{{bench_fixture::kRealmFilePath, 3136}}},
+     1,
+     bench_fixture::kRealmFileHost,
+     "464"},
+    {"floor_domain_controller",
+     "domain_controller",
+     {{{bench_fixture::kAbsentRealmFilePath, 3136},
+       {bench_fixture::kDomainFilePath, 1024},
+       {bench_fixture::kDomainControllerPath, 1024}}},
+     3,
+     bench_fixture::kDomainControllerHost,
+     "88"},
+}};
+
+// The socket type and family the Kerberos library passes for a UDP lookup.
+inline constexpr int kLookupSocketType = 2;  // SOCK_DGRAM
+inline constexpr int kLookupFamily = 0;      // AF_UNSPEC
+
+const LookupCase *find_lookup_case(std::string_view name);
+const FloorCase *find_floor_case(std::string_view name);
+
+struct LookupOutcome {
+  krb5_error_code result;
+  int addresses;
+};
+
+// One lookup through the table, counting the addresses the callback receives.
+LookupOutcome run_lookup(const krb5plugin_service_locate_ftable &table, void *context,
+                         const LookupCase &lookup);
+
+// One pass of the floor.
+void run_floor(const FloorCase &floor);
+
+#endif  // BENCH_LOOKUP_CASES_H
