@@ -159,10 +159,9 @@ __attribute__((visibility("default"))) int32_t zelLocateService(void *session, c
     fclose(script);
   }
   char text[32];
-  record("zelLocateService %s %s %u %d %d list-in=%s -> %d entries=%d",
-         handle_text(session, text), realm != nullptr ? realm : "(null)", service_code,
-         address_family, socket_type, *list == nullptr ? "null" : "set", status,
-         status == 0 ? entries : 0);
+  record("zelLocateService %s %s %u %d %d list-in=%s -> %d entries=%d", handle_text(session, text),
+         realm != nullptr ? realm : "(null)", service_code, address_family, socket_type,
+         *list == nullptr ? "null" : "set", status, status == 0 ? entries : 0);
   if (status == 0) {
     *list = head;
   } else if (head != nullptr) {

@@ -69,8 +69,7 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  if (rpath == nullptr || placeholder == nullptr ||
-      rpath->d_un.d_val != placeholder->d_un.d_val) {
+  if (rpath == nullptr || placeholder == nullptr || rpath->d_un.d_val != placeholder->d_un.d_val) {
     fprintf(stderr, "%s: no RPATH with an AUXILIARY placeholder on the same string\n", argv[1]);
     return 1;
   }

@@ -12,8 +12,8 @@ extern "C" {
 #endif
 
 /* The table the Kerberos library looks up by name after loading the object. */
-extern __attribute__((visibility("default"))) const krb5plugin_service_locate_ftable
-    service_locator;
+extern __attribute__((visibility("default")))
+const krb5plugin_service_locate_ftable service_locator;
 
 /* Per-context set-up: -1 inside the agent itself, ENOMEM without a cell,
  * otherwise 0 with the session cell in *slot. */
@@ -23,8 +23,8 @@ krb5_error_code locator_init(krb5_context context, void **slot);
 void locator_fini(void *cell);
 
 /* Reports every address of the service through callback. */
-krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type,
-                               const char *realm, int socket_type, int address_family,
+krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type, const char *realm,
+                               int socket_type, int address_family,
                                int (*callback)(void *, int, struct sockaddr *),
                                void *callback_data);
 

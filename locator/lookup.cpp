@@ -39,8 +39,8 @@ bool agent_service_code(enum locate_service_type type, uint32_t *code) {
 
 // Ask the agent, fall back to its cache files when it has no answer, and hand
 // every address to the host's callback until it says stop.
-krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type,
-                               const char *realm, int socket_type, int address_family,
+krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type, const char *realm,
+                               int socket_type, int address_family,
                                int (*callback)(void *, int, struct sockaddr *),
                                void *callback_data) {
   krb5_error_code result = KRB5_PLUGIN_NO_HANDLE;

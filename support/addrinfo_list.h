@@ -15,8 +15,12 @@ class AddrInfoList {
   AddrInfoList &operator=(const AddrInfoList &) = delete;
 
   // Where a producer stores the list it hands over; null until then.
-  struct addrinfo **out() noexcept { return &head_; }
-  struct addrinfo *get() const noexcept { return head_; }
+  struct addrinfo **out() noexcept {
+    return &head_;
+  }
+  struct addrinfo *get() const noexcept {
+    return head_;
+  }
 
  private:
   struct addrinfo *head_ = nullptr;

@@ -106,8 +106,8 @@ class LoadedPlugin : public ::testing::Test {
     if (table_ != nullptr) return;
     void *plugin = dlopen(ZEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(plugin, nullptr) << dlerror();
-    table_ = static_cast<const krb5plugin_service_locate_ftable *>(
-        dlsym(plugin, "service_locator"));
+    table_ =
+        static_cast<const krb5plugin_service_locate_ftable *>(dlsym(plugin, "service_locator"));
     ASSERT_NE(table_, nullptr) << dlerror();
     plugin_ = plugin;
     watch_releases_from(table_);
@@ -191,7 +191,9 @@ TEST_P(SelfCheck, OnlyOneDeclines) {
   table_->fini(slot);
 }
 
-void PrintTo(const SelfCheckCase &c, std::ostream *out) { *out << "self " << c.self; }
+void PrintTo(const SelfCheckCase &c, std::ostream *out) {
+  *out << "self " << c.self;
+}
 
 INSTANTIATE_TEST_SUITE_P(Values, SelfCheck,
                          ::testing::Values(SelfCheckCase{1, -1}, SelfCheckCase{0, 0},
@@ -220,8 +222,8 @@ TEST_F(LoadedPlugin, WithoutASessionTheCellStaysNullAndFiniClosesNull) {
   void *cell = init_context();
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(*static_cast<void **>(cell), nullptr);
-  EXPECT_EQ(record(), (std::vector<std::string>{"zelIsSelfTolvanex -> 0",
-                                                "zelSessionOpen 1 21 -> null"}));
+  EXPECT_EQ(record(),
+            (std::vector<std::string>{"zelIsSelfTolvanex -> 0", "zelSessionOpen 1 21 -> null"}));
   clear_record();
 
   table_->fini(cell);
@@ -232,22 +234,25 @@ TEST_F(LoadedPlugin, WithoutASessionTheCellStaysNullAndFiniClosesNull) {
 // One row per case of the lookup's outcomes. The per-realm cache file, when
 // present, names other addresses than the agent, so every callback tells
 // which of the two answered; the record tells whether the agent was asked.
+// Unless a row says otherwise the host asks for a KDC of ALPHA.TEST with
+// socket type 2 and family 10, and the cache file is there.
 struct LookupCase {
   const char *name;
   std::string script;
-  bool realm_file;
-  int service_type;
-  int socket_type;
-  int family;
-  std::vector<int> callback_results;
-  krb5_error_code result;
-  const char *agent_query;  // the record line after the handle; null: not asked
-  std::vector<Seen> callbacks;
-  bool released;
-  std::vector<Seen> released_list;
+  bool realm_file = true;
+  int service_type = locate_service_kdc;
+  int socket_type = kDgram;
+  int family = kInet6;
+  std::vector<int> callback_results = {};
+  krb5_error_code result = 0;
+  const char *agent_query = nullptr;  // the record line after the handle; null: not asked
+  std::vector<Seen> callbacks = {};
+  std::vector<Seen> released = {};  // the one list released; empty: nothing released
 };
 
-void PrintTo(const LookupCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const LookupCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 constexpr char kAgentList[] =
     "addr * 127.0.0.1 88 dgram\n"
@@ -264,56 +269,113 @@ std::string agent_answers(const char *status) {
 }
 
 const std::vector<LookupCase> kLookupCases = {
-    // Service types the plug-in does not answer for.
-    {"type_0_not_served", agent_answers("0"), true, 0, kDgram,
-     kInet6, {}, KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
-    {"type_3_not_served", agent_answers("0"), true, 3, kDgram,
-     kInet6, {}, KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
-    {"type_4_not_served", agent_answers("0"), true, 4, kDgram,
-     kInet6, {}, KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
-    {"type_6_not_served", agent_answers("0"), true, 6, kDgram,
-     kInet6, {}, KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
-    // The agent declines: no cache file, no callback, nothing to release.
-    {"agent_status_36_declines", agent_answers("36"), true, 1, kDgram, kInet6, {}, KRB5_PLUGIN_NO_HANDLE,
-     "ALPHA.TEST 2 10 2 list-in=null -> 36 entries=0", {}, false, {}},
-    // The agent answers with an empty list.
-    {"agent_empty_list", "session open\nstatus * 0\n", true, 1, kDgram, kInet6, {},
-     KRB5_PLUGIN_NO_HANDLE, "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=0", {}, false, {}},
+    // Service types the plug-in does not answer for: nobody is asked.
+    {.name = "type_0_not_served",
+     .script = agent_answers("0"),
+     .service_type = 0,
+     .result = KRB5_PLUGIN_NO_HANDLE},
+    {.name = "type_3_not_served",
+     .script = agent_answers("0"),
+     .service_type = locate_service_kadmin,
+     .result = KRB5_PLUGIN_NO_HANDLE},
+    {.name = "type_4_not_served",
+     .script = agent_answers("0"),
+     .service_type = locate_service_krb524,
+     .result = KRB5_PLUGIN_NO_HANDLE},
+    {.name = "type_6_not_served",
+     .script = agent_answers("0"),
+     .service_type = 6,
+     .result = KRB5_PLUGIN_NO_HANDLE},
+    // The agent declines: the cache file is not read, nothing is released.
+    {.name = "agent_status_36_declines",
+     .script = agent_answers("36"),
+     .result = KRB5_PLUGIN_NO_HANDLE,
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 36 entries=0"},
+    {.name = "agent_empty_list",
+     .script = "session open\nstatus * 0\n",
+     .result = KRB5_PLUGIN_NO_HANDLE,
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=0"},
     // The agent answers with addresses; each keeps its own socket type.
-    {"agent_list_every_callback_zero", agent_answers("0"), true, 1, kDgram, kInet6, {}, 0,
-     "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=3", kAgentEntries, true, kAgentEntries},
-    {"agent_list_first_callback_stops", agent_answers("0"), true, 1, kDgram, kInet6, {7}, 7,
-     "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=3", {kAgentEntries[0]}, true, kAgentEntries},
-    {"agent_list_second_callback_stops", agent_answers("0"), true, 1, kStream, AF_INET, {0, -5}, -5,
-     "ALPHA.TEST 2 2 1 list-in=null -> 0 entries=3", {kAgentEntries[0], kAgentEntries[1]}, true,
-     kAgentEntries},
-    {"master_kdc_asks_for_code_2", "session open\nstatus 2 0\naddr 2 127.0.0.4 88 dgram\n", true,
-     2, kDgram, kInet6, {}, 0, "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=1",
-     {{kDgram, "127.0.0.4:88"}}, true, {{kDgram, "127.0.0.4:88"}}},
-    {"kpasswd_asks_for_code_3",
-     "session open\nstatus * 1\nstatus 3 0\naddr 3 127.0.0.5 464 dgram\naddr 2 127.0.0.4 88 dgram\n",
-     true, 5, kDgram, kInet6, {}, 0, "ALPHA.TEST 3 10 2 list-in=null -> 0 entries=1",
-     {{kDgram, "127.0.0.5:464"}}, true, {{kDgram, "127.0.0.5:464"}}},
+    {.name = "agent_list_every_callback_zero",
+     .script = agent_answers("0"),
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=3",
+     .callbacks = kAgentEntries,
+     .released = kAgentEntries},
+    {.name = "agent_list_first_callback_stops",
+     .script = agent_answers("0"),
+     .callback_results = {7},
+     .result = 7,
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=3",
+     .callbacks = {kAgentEntries[0]},
+     .released = kAgentEntries},
+    {.name = "agent_list_second_callback_stops",
+     .script = agent_answers("0"),
+     .socket_type = kStream,
+     .family = AF_INET,
+     .callback_results = {0, -5},
+     .result = -5,
+     .agent_query = "ALPHA.TEST 2 2 1 list-in=null -> 0 entries=3",
+     .callbacks = {kAgentEntries[0], kAgentEntries[1]},
+     .released = kAgentEntries},
+    {.name = "master_kdc_asks_for_code_2",
+     .script = "session open\nstatus 2 0\naddr 2 127.0.0.4 88 dgram\n",
+     .service_type = locate_service_master_kdc,
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 0 entries=1",
+     .callbacks = {{kDgram, "127.0.0.4:88"}},
+     .released = {{kDgram, "127.0.0.4:88"}}},
+    {.name = "kpasswd_asks_for_code_3",
+     .script = "session open\nstatus * 1\nstatus 3 0\n"
+               "addr 3 127.0.0.5 464 dgram\naddr 2 127.0.0.4 88 dgram\n",
+     .service_type = locate_service_kpasswd,
+     .agent_query = "ALPHA.TEST 3 10 2 list-in=null -> 0 entries=1",
+     .callbacks = {{kDgram, "127.0.0.5:464"}},
+     .released = {{kDgram, "127.0.0.5:464"}}},
     // No session, or no answer from the agent, and the fallback fails.
-    {"no_session_fallback_has_nothing", "session none\n", false, 1, kDgram, kInet6, {},
-     KRB5_PLUGIN_NO_HANDLE, nullptr, {}, false, {}},
-    {"agent_status_1_fallback_has_nothing", agent_answers("1"), false, 1, kDgram, kInet6, {},
-     KRB5_PLUGIN_NO_HANDLE, "ALPHA.TEST 2 10 2 list-in=null -> 1 entries=0", {}, false, {}},
-    {"agent_status_minus_1_fallback_cannot_resolve", agent_answers("-1"), true, 1, 99, AF_INET, {},
-     KRB5KDC_ERR_SERVER_NOMATCH, "ALPHA.TEST 2 2 99 list-in=null -> -1 entries=0", {}, false, {}},
+    {.name = "no_session_fallback_has_nothing",
+     .script = "session none\n",
+     .realm_file = false,
+     .result = KRB5_PLUGIN_NO_HANDLE},
+    {.name = "agent_status_1_fallback_has_nothing",
+     .script = agent_answers("1"),
+     .realm_file = false,
+     .result = KRB5_PLUGIN_NO_HANDLE,
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 1 entries=0"},
+    {.name = "agent_status_minus_1_fallback_cannot_resolve",
+     .script = agent_answers("-1"),
+     .socket_type = 99,
+     .family = AF_INET,
+     .result = KRB5KDC_ERR_SERVER_NOMATCH,
+     .agent_query = "ALPHA.TEST 2 2 99 list-in=null -> -1 entries=0"},
     // No session, or no answer from the agent, and the fallback answers. It
     // resolves with the socket type, not the family, whatever the family.
-    {"no_session_fallback_answers", "session none\n", true, 1, kDgram, kInet6, {}, 0, nullptr,
-     {{kDgram, "127.0.0.88:88"}}, true, {{kDgram, "127.0.0.88:88"}}},
-    {"no_session_fallback_gets_the_service_type", "session none\n", true, 5, kStream, kInet6, {},
-     0, nullptr, {{kStream, "127.0.0.99:464"}}, true, {{kStream, "127.0.0.99:464"}}},
-    {"agent_status_1_fallback_answers", agent_answers("1"), true, 1, kStream, kInet6, {}, 0,
-     "ALPHA.TEST 2 10 1 list-in=null -> 1 entries=0", {{kStream, "127.0.0.88:88"}}, true,
-     {{kStream, "127.0.0.88:88"}}},
-    {"agent_status_1_fallback_second_callback_stops", agent_answers("1"), true, 2, 0, AF_UNSPEC, {0, 9}, 9,
-     "ALPHA.TEST 2 0 0 list-in=null -> 1 entries=0",
-     {{kStream, "127.0.0.88:88"}, {kDgram, "127.0.0.88:88"}}, true,
-     {{kStream, "127.0.0.88:88"}, {kDgram, "127.0.0.88:88"}, {SOCK_RAW, "127.0.0.88:88"}}},
+    {.name = "no_session_fallback_answers",
+     .script = "session none\n",
+     .callbacks = {{kDgram, "127.0.0.88:88"}},
+     .released = {{kDgram, "127.0.0.88:88"}}},
+    {.name = "no_session_fallback_gets_the_service_type",
+     .script = "session none\n",
+     .service_type = locate_service_kpasswd,
+     .socket_type = kStream,
+     .callbacks = {{kStream, "127.0.0.99:464"}},
+     .released = {{kStream, "127.0.0.99:464"}}},
+    {.name = "agent_status_1_fallback_answers",
+     .script = agent_answers("1"),
+     .socket_type = kStream,
+     .agent_query = "ALPHA.TEST 2 10 1 list-in=null -> 1 entries=0",
+     .callbacks = {{kStream, "127.0.0.88:88"}},
+     .released = {{kStream, "127.0.0.88:88"}}},
+    {.name = "agent_status_1_fallback_second_callback_stops",
+     .script = agent_answers("1"),
+     .service_type = locate_service_master_kdc,
+     .socket_type = 0,
+     .family = AF_UNSPEC,
+     .callback_results = {0, 9},
+     .result = 9,
+     .agent_query = "ALPHA.TEST 2 0 0 list-in=null -> 1 entries=0",
+     .callbacks = {{kStream, "127.0.0.88:88"}, {kDgram, "127.0.0.88:88"}},
+     .released = {{kStream, "127.0.0.88:88"},
+                  {kDgram, "127.0.0.88:88"},
+                  {SOCK_RAW, "127.0.0.88:88"}}},
 };
 
 class LookupOutcome : public LoadedPlugin, public ::testing::WithParamInterface<LookupCase> {};
@@ -351,14 +413,14 @@ TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
   }
   EXPECT_EQ(seen, c.callbacks);
 
-  if (!c.released) {
+  if (c.released.empty()) {
     EXPECT_TRUE(released.empty()) << "the plug-in released a list it was never handed";
     return;
   }
   ASSERT_EQ(released.size(), 1u) << "each list handed to the plug-in is released exactly once";
   std::vector<Seen> entries;
   for (const ReleasedEntry &entry : released[0]) entries.push_back({entry.socket_type, entry.text});
-  EXPECT_EQ(entries, c.released_list);
+  EXPECT_EQ(entries, c.released);
   // The addresses the callback saw are the ones of the list released.
   ASSERT_LE(callback_calls.size(), released[0].size());
   for (size_t i = 0; i < callback_calls.size(); ++i) {

@@ -43,7 +43,9 @@ extern "C" void __wrap_free(void *pointer) {
   __real_free(pointer);
 }
 
-extern "C" int32_t zelIsSelfTolvanex(void) { return self_check; }
+extern "C" int32_t zelIsSelfTolvanex(void) {
+  return self_check;
+}
 
 extern "C" int32_t zelSessionOpen(int32_t, int32_t, void **session) {
   ++session_opens;
@@ -112,8 +114,8 @@ TEST_F(SessionSeam, FiniClosesTheSessionBeforeItFreesTheCell) {
   watching = false;
 
   EXPECT_EQ(allocations, 1);
-  const std::vector<std::pair<std::string, void *>> expected = {
-      {"close", &agent_session}, {"free", slot}};
+  const std::vector<std::pair<std::string, void *>> expected = {{"close", &agent_session},
+                                                                {"free", slot}};
   EXPECT_EQ(events, expected);
 }
 
