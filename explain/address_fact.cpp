@@ -34,3 +34,14 @@ std::vector<AddressFact> address_facts(const struct addrinfo *list) {
   }
   return facts;
 }
+
+bool same_answer(const LookupFact &a, const LookupFact &b) {
+  if (a.result != b.result || a.addresses.size() != b.addresses.size()) return false;
+  for (size_t i = 0; i < a.addresses.size(); ++i) {
+    if (a.addresses[i].address != b.addresses[i].address ||
+        a.addresses[i].port != b.addresses[i].port) {
+      return false;
+    }
+  }
+  return true;
+}

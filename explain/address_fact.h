@@ -16,4 +16,8 @@ AddressFact address_fact(int socket_type, const struct sockaddr *address);
 // Every entry of an address list, in list order.
 std::vector<AddressFact> address_facts(const struct addrinfo *list);
 
+// Whether two lookups gave the same result and the same addresses and ports
+// in the same order.
+bool same_answer(const LookupFact &a, const LookupFact &b);
+
 #endif  // EXPLAIN_ADDRESS_FACT_H

@@ -53,7 +53,8 @@ constexpr std::array<TypeName, 5> kTypeNames = {{
 
 std::string file_type_detail(const char *, const struct stat &record) {
   for (const TypeName &row : kTypeNames) {
-    if ((record.st_mode & S_IFMT) == row.type) return std::string("not a regular file but ") + row.name;
+    if ((record.st_mode & S_IFMT) == row.type)
+      return std::string("not a regular file but ") + row.name;
   }
   return "not a regular file";
 }
@@ -82,10 +83,10 @@ constexpr std::array<RefusalDetail, 6> kDetails = {{
 // link first, so lstat describes what the other tests looked at.
 std::string refusal_reason(SafeFileStatus status, const char *path) {
   struct stat record {};
-  const bool described = lstat(path, &record) == 0;
-  for (const RefusalDetail &row : kDetails) {
-    if (row.status == status && (described || status == SAFE_ACCESS_DENIED)) {
-      return row.detail(path, record);
+  // A path that cannot even be looked at may still be denied for a reason.
+  if (lstat(path, &record) == 0 || status == SAFE_ACCESS_DENIED) {
+    for (const RefusalDetail &row : kDetails) {
+      if (row.status == status) return row.detail(path, record);
     }
   }
   return safe_status_reason(status);

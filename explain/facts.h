@@ -65,6 +65,9 @@ struct Facts {
   std::string service;  // kdc, master_kdc or kpasswd
   PluginFacts plugin;
   FallbackFacts fallback;
+  // Set when the plug-in ran: whether each of its lookups gave exactly the
+  // fallback's answer. When not, the answer came from the agent.
+  std::optional<bool> plugin_same_as_fallback;
   bool found_addresses = false;
 };
 

@@ -104,17 +104,6 @@ LookupFact real_result(const std::string &realm, const ServiceRow &service, int 
   return real;
 }
 
-bool same_answer(const LookupFact &a, const LookupFact &b) {
-  if (a.result != b.result || a.addresses.size() != b.addresses.size()) return false;
-  for (size_t i = 0; i < a.addresses.size(); ++i) {
-    if (a.addresses[i].address != b.addresses[i].address ||
-        a.addresses[i].port != b.addresses[i].port) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 FallbackFacts trace_fallback(const std::string &realm, const ServiceRow &service) {
@@ -125,8 +114,8 @@ FallbackFacts trace_fallback(const std::string &realm, const ServiceRow &service
   }
   for (int socket_type : kProbedSocketTypes) {
     facts.results.push_back(real_result(realm, service, socket_type));
-    facts.agrees = facts.agrees && same_answer(predicted_result(facts, socket_type),
-                                               facts.results.back());
+    facts.agrees =
+        facts.agrees && same_answer(predicted_result(facts, socket_type), facts.results.back());
   }
   return facts;
 }

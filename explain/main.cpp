@@ -3,6 +3,7 @@
 // stays silent inside every process that loads it.
 #include <stdio.h>
 
+#include "explain/address_fact.h"
 #include "explain/facts.h"
 #include "explain/fallback_trace.h"
 #include "explain/options.h"
@@ -22,12 +23,23 @@ bool plugin_found_addresses(const PluginFacts &plugin) {
   return false;
 }
 
+// The plug-in gives the fallback's answer unless the agent answered or
+// declined, so a difference tells where the plug-in's answer came from.
+std::optional<bool> same_as_fallback(const PluginFacts &plugin, const FallbackFacts &fallback) {
+  if (plugin.lookups.empty() || plugin.lookups.size() != fallback.results.size()) return {};
+  for (size_t i = 0; i < plugin.lookups.size(); ++i) {
+    if (!same_answer(plugin.lookups[i], fallback.results[i])) return false;
+  }
+  return true;
+}
+
 Facts gather_facts(const Options &options) {
   Facts facts;
   facts.realm = options.realm;
   facts.service = std::string(options.service->name);
   facts.plugin = probe_plugin(options.plugin_path, options.service->type, options.realm);
   facts.fallback = trace_fallback(options.realm, *options.service);
+  facts.plugin_same_as_fallback = same_as_fallback(facts.plugin, facts.fallback);
   facts.found_addresses = plugin_found_addresses(facts.plugin);
   return facts;
 }

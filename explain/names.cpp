@@ -72,13 +72,17 @@ const StatusText *status_text(int status) {
 
 }  // namespace
 
-std::string result_name(krb5_error_code code) { return name_or_number(kResults, code); }
+std::string result_name(krb5_error_code code) {
+  return name_or_number(kResults, code);
+}
 
 std::string socket_type_name(int socket_type) {
   return name_or_number(kSocketTypes, socket_type);
 }
 
-std::string family_name(int family) { return name_or_number(kFamilies, family); }
+std::string family_name(int family) {
+  return name_or_number(kFamilies, family);
+}
 
 std::string safe_status_name(int status) {
   const StatusText *row = status_text(status);

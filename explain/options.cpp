@@ -2,10 +2,10 @@
 
 #include <getopt.h>
 
-
 namespace {
 
-enum OptionCode { kPlugin = 'p', kJson = 'j', kHelp = 'h' };
+// Only --help has a short form; the codes of the others are no letters.
+enum OptionCode { kHelp = 'h', kPlugin = 256, kJson };
 
 constexpr struct option kLongOptions[] = {
     {"plugin", required_argument, nullptr, kPlugin},
@@ -23,11 +23,17 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
   opterr = 0;
   optind = 1;
   int code = 0;
-  while ((code = getopt_long(argc, argv, "+p:jh", kLongOptions, nullptr)) != -1) {
+  while ((code = getopt_long(argc, argv, "+h", kLongOptions, nullptr)) != -1) {
     switch (code) {
-      case kPlugin: options.plugin_path = optarg; break;
-      case kJson: options.json = true; break;
-      case kHelp: options.help = true; return true;
+      case kPlugin:
+        options.plugin_path = optarg;
+        break;
+      case kJson:
+        options.json = true;
+        break;
+      case kHelp:
+        options.help = true;
+        return true;
       default:
         error = std::string("unknown option or missing argument: ") + argv[optind - 1];
         return false;
@@ -64,9 +70,10 @@ std::string usage_text(const char *program) {
          "and walks the cache-file fallback in /var/quellordix/ file by file.\n"
          "Nothing is changed.\n"
          "\n"
-         "  --plugin PATH  load PATH instead of " ZEL_DEFAULT_PLUGIN_PATH "\n"
+         "  --plugin PATH  load PATH instead of " ZEL_DEFAULT_PLUGIN_PATH
+         "\n"
          "  --json         print the same facts as one JSON object\n"
-         "  --help         print this text\n"
+         "  -h, --help     print this text\n"
          "\n"
          "Exit status: 0 the plug-in handed out addresses, 1 it declined, failed\n"
          "or could not be loaded, 2 bad usage.\n";

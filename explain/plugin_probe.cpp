@@ -54,8 +54,8 @@ PluginFacts probe_plugin(const std::string &path, enum locate_service_type servi
     facts.load_error = dl_error_text();
     return facts;
   }
-  const auto *table =
-      static_cast<const krb5plugin_service_locate_ftable *>(dlsym(library.get(), "service_locator"));
+  const auto *table = static_cast<const krb5plugin_service_locate_ftable *>(
+      dlsym(library.get(), "service_locator"));
   if (table == nullptr) {
     facts.load_error = dl_error_text();
     return facts;

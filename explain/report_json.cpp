@@ -7,15 +7,16 @@
 
 namespace {
 
-// JSON string: control bytes as \u escapes; other bytes pass as they are, so
-// a cache file that is not UTF-8 may give a reader an invalid string.
+// JSON string of a text from a cache file, whose bytes need not be UTF-8:
+// each byte outside printable ASCII becomes the code point of the same value,
+// so the output is always valid JSON and every byte can be recovered.
 std::string js(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c >= 0x7f) {
       char escape[8];
       snprintf(escape, sizeof escape, "\\u%04x", c);
       out += escape;
@@ -26,7 +27,9 @@ std::string js(const std::string &text) {
   return out + "\"";
 }
 
-std::string jb(bool value) { return value ? "true" : "false"; }
+std::string jb(bool value) {
+  return value ? "true" : "false";
+}
 
 template <typename T, typename F>
 std::string array_of(const std::vector<T> &items, F item) {
@@ -42,7 +45,8 @@ std::string address_json(const AddressFact &a) {
 
 std::string lookup_json(const LookupFact &l) {
   return "{\"socket_type\":" + js(socket_type_name(l.socket_type)) +
-         ",\"result\":" + std::to_string(l.result) + ",\"result_name\":" + js(result_name(l.result)) +
+         ",\"result\":" + std::to_string(l.result) +
+         ",\"result_name\":" + js(result_name(l.result)) +
          ",\"addresses\":" + array_of(l.addresses, address_json) + "}";
 }
 
@@ -58,8 +62,8 @@ std::string plugin_json(const PluginFacts &p) {
 }
 
 std::string file_json(const FileFact &f) {
-  std::string out = "{\"path\":" + js(f.path) + ",\"skipped\":" + jb(f.skipped) +
-                    ",\"read\":" + jb(f.read);
+  std::string out =
+      "{\"path\":" + js(f.path) + ",\"skipped\":" + jb(f.skipped) + ",\"read\":" + jb(f.read);
   if (f.read) return out + ",\"length\":" + std::to_string(f.length) + "}";
   if (!f.skipped) out += ",\"status\":" + js(safe_status_name(f.status));
   return out + ",\"reason\":" + js(f.reason) + "}";
@@ -67,10 +71,14 @@ std::string file_json(const FileFact &f) {
 
 std::string rule_json(HostRule rule) {
   switch (rule) {
-    case HostRule::kEntry: return js("entry");
-    case HostRule::kWholeText: return js("whole_text");
-    case HostRule::kDomainController: return js("domain_controller");
-    case HostRule::kNone: break;
+    case HostRule::kEntry:
+      return js("entry");
+    case HostRule::kWholeText:
+      return js("whole_text");
+    case HostRule::kDomainController:
+      return js("domain_controller");
+    case HostRule::kNone:
+      break;
   }
   return "null";
 }
@@ -94,7 +102,8 @@ std::string fallback_json(const FallbackFacts &f) {
 
 std::string json_report(const Facts &facts) {
   return "{\"realm\":" + js(facts.realm) + ",\"service\":" + js(facts.service) +
-         ",\"plugin\":" + plugin_json(facts.plugin) + ",\"fallback\":" +
-         fallback_json(facts.fallback) + ",\"found_addresses\":" + jb(facts.found_addresses) +
-         "}\n";
+         ",\"plugin\":" + plugin_json(facts.plugin) +
+         ",\"fallback\":" + fallback_json(facts.fallback) + ",\"plugin_same_as_fallback\":" +
+         (facts.plugin_same_as_fallback ? jb(*facts.plugin_same_as_fallback) : "null") +
+         ",\"found_addresses\":" + jb(facts.found_addresses) + "}\n";
 }

@@ -56,7 +56,8 @@ std::string host_line(const FallbackFacts &f) {
              " entry: a key followed later by a comma)," + where;
     case HostRule::kDomainController:
       return "  host " + quoted(f.host) + " from the domain-controller file," + where;
-    case HostRule::kNone: break;
+    case HostRule::kNone:
+      break;
   }
   return "  no host: the cache files have nothing for this realm\n";
 }
@@ -84,5 +85,11 @@ std::string text_report(const Facts &facts) {
   out += fallback_lines(facts.fallback);
   out += facts.found_addresses ? "result: the plug-in handed out addresses\n"
                                : "result: the plug-in handed out no address\n";
+  if (facts.plugin_same_as_fallback) {
+    out += *facts.plugin_same_as_fallback
+               ? "source: the plug-in's answer is the cache-file fallback's\n"
+               : "source: the plug-in's answer is not the cache-file fallback's, so it came from "
+                 "the agent (a list, an empty list or a refusal)\n";
+  }
   return out;
 }

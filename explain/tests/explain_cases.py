@@ -93,9 +93,11 @@ CASES = {
             f"2. {DOMAIN_FILE}: not read: SAFE_NOT_FOUND",
             "no host: the cache files have nothing for this realm",
             "lookup_from_cache SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
+            "source: the plug-in's answer is not the cache-file fallback's, so it came from the agent",
         ],
         "json": {
             "plugin.loaded": True,
+            "plugin_same_as_fallback": False,
             "plugin.lookups.1.socket_type": "SOCK_STREAM",
             "plugin.lookups.1.addresses.0.address": "127.0.0.5",
             "plugin.lookups.1.addresses.1.socket_type": "SOCK_STREAM",
@@ -112,6 +114,7 @@ CASES = {
             'host "kpw1.alpha.test" from the "KPASSWD:" entry, port 464',
             "    AF_INET SOCK_DGRAM 127.0.0.22 port 464",
             "    AF_INET SOCK_STREAM 127.0.0.22 port 464",
+            "source: the plug-in's answer is the cache-file fallback's",
         ],
         "json": {
             "service": "kpasswd",
@@ -120,6 +123,7 @@ CASES = {
             "fallback.entry_key": "KPASSWD:",
             "fallback.host": "kpw1.alpha.test",
             "fallback.port": 464,
+            "plugin_same_as_fallback": True,
             "plugin.lookups.0.result_name": "0",
             "plugin.lookups.0.addresses.0.port": 464,
         },
@@ -191,6 +195,18 @@ CASES = {
             "result: the plug-in handed out no address",
         ],
         "json": {"fallback.files.1.status": "SAFE_NOT_FOUND", "found_addresses": False},
+    },
+    # Status 36: the plug-in declines although the fallback has an answer.
+    "agent_declines": {
+        "agent": "status * 36\n",
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "exit": 1,
+        "text": [
+            "lookup SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
+            "    AF_INET SOCK_DGRAM 127.0.0.21 port 88",
+            "source: the plug-in's answer is not the cache-file fallback's",
+        ],
+        "json": {"plugin_same_as_fallback": False, "fallback.results.0.result": 0},
     },
     "agent_itself": {
         "agent": "self 1\n",
