@@ -234,6 +234,7 @@ CASES = {
 USAGE_CASES = [
     (["--service-typo", "ALPHA.TEST"], "unknown option"),
     ([], "expected a realm"),
+    ([""], "the realm is empty"),
     (["ALPHA.TEST", "kadmin"], "unknown service 'kadmin'"),
     (["ALPHA.TEST", "kdc", "extra"], "expected a realm and at most one service"),
 ]
