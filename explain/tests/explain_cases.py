@@ -53,10 +53,13 @@ def two_links():
 
 
 def owner_above_4():
-    if os.getuid() != 0 or os.stat(STATE).st_uid != 0:
-        print("skipped: giving a file to user id 1000 needs root")
+    path = write("kset.dc.alpha.test", GOOD_ENTRIES)
+    try:
+        os.chown(path, 1000, 1000)
+    except OSError as error:
+        # Inside a user namespace of a non-root user, 1000 is not mapped.
+        print(f"skipped: giving a file to user id 1000 needs root ({error})")
         sys.exit(SKIP)
-    os.chown(write("kset.dc.alpha.test", GOOD_ENTRIES), 1000, 1000)
 
 
 def fifo():
