@@ -171,6 +171,18 @@ CASES = {
         ],
         "json": {"fallback.domain.text": "alpha.test\n", "fallback.files.2": None},
     },
+    # A slash would lead out of the state folder: only the domain files count.
+    "realm_with_slash": {
+        "files": {"kset.domain": "alpha/test", "kset.domaincontroller": "dc.alpha.test"},
+        "realm": "ALPHA/TEST",
+        "exit": 0,
+        "text": [
+            f"1. {STATE}//kset.dc.alpha/test: not tried: the realm contains a slash",
+            f"2. {DOMAIN_FILE}: read (10 bytes)",
+            'host "dc.alpha.test" from the domain-controller file, port 88',
+        ],
+        "json": {"fallback.files.0.skipped": True, "fallback.host_rule": "domain_controller"},
+    },
     "unresolvable_host": {
         "files": {"kset.dc.alpha.test": "KDC:nowhere.invalid,"},
         "exit": 1,
