@@ -6,7 +6,9 @@
 
 #include "safefile/check_records.h"
 #include "safefile/safefile.h"
+#include "test_support.h"
 
+namespace safefile_test {
 namespace {
 
 struct Record {
@@ -24,11 +26,21 @@ constexpr Record kGood = {S_IFREG | 0644, 1, 0, kDev, kIno};
 // Every test after the same-file test fails on this one.
 constexpr Record kWorst = {S_IFREG | 0666, 2, 5, kDev, kIno};
 
-constexpr Record with_mode(Record r, mode_t mode) { return r.mode = mode, r; }
-constexpr Record with_nlink(Record r, nlink_t nlink) { return r.nlink = nlink, r; }
-constexpr Record with_uid(Record r, uid_t uid) { return r.uid = uid, r; }
-constexpr Record with_dev(Record r, dev_t dev) { return r.dev = dev, r; }
-constexpr Record with_ino(Record r, ino_t ino) { return r.ino = ino, r; }
+constexpr Record with_mode(Record r, mode_t mode) {
+  return r.mode = mode, r;
+}
+constexpr Record with_nlink(Record r, nlink_t nlink) {
+  return r.nlink = nlink, r;
+}
+constexpr Record with_uid(Record r, uid_t uid) {
+  return r.uid = uid, r;
+}
+constexpr Record with_dev(Record r, dev_t dev) {
+  return r.dev = dev, r;
+}
+constexpr Record with_ino(Record r, ino_t ino) {
+  return r.ino = ino, r;
+}
 
 struct stat to_stat(const Record &r) {
   struct stat st {};
@@ -102,7 +114,7 @@ TEST_P(CheckRecords, FirstFailingTestDecides) {
   EXPECT_EQ(safe_check_records(&opened, &named, GetParam().flags), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CheckRecords, testing::ValuesIn(kRecordsCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CheckRecords, testing::ValuesIn(kRecordsCases), CaseName());
 
 }  // namespace
+}  // namespace safefile_test

@@ -115,32 +115,28 @@ std::vector<CreateCall> create_calls(uint32_t flags) {
        }},
   };
   if (flags == SAFE_STRICT) {
-    calls.push_back(
-        {"safe_create_strict", [](const char *path, mode_t mode, SafeCreateMode d,
-                                  SafeFileStatus *s) {
-           const int fd = safe_create_strict(path, mode, d, s);
-           return write_through_descriptor(fd, *s);
-         }});
-    calls.push_back(
-        {"safe_fopen_write_strict", [](const char *path, mode_t mode, SafeCreateMode d,
-                                       SafeFileStatus *s) {
-           FILE *stream = safe_fopen_write_strict(path, mode, d, s);
-           return write_through_stream(stream, *s);
-         }});
+    calls.push_back({"safe_create_strict",
+                     [](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
+                       const int fd = safe_create_strict(path, mode, d, s);
+                       return write_through_descriptor(fd, *s);
+                     }});
+    calls.push_back({"safe_fopen_write_strict",
+                     [](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
+                       FILE *stream = safe_fopen_write_strict(path, mode, d, s);
+                       return write_through_stream(stream, *s);
+                     }});
   }
   if (flags == SAFE_RELAXED) {
-    calls.push_back(
-        {"safe_create_relaxed", [](const char *path, mode_t mode, SafeCreateMode d,
-                                   SafeFileStatus *s) {
-           const int fd = safe_create_relaxed(path, mode, d, s);
-           return write_through_descriptor(fd, *s);
-         }});
-    calls.push_back(
-        {"safe_fopen_write_relaxed", [](const char *path, mode_t mode, SafeCreateMode d,
-                                        SafeFileStatus *s) {
-           FILE *stream = safe_fopen_write_relaxed(path, mode, d, s);
-           return write_through_stream(stream, *s);
-         }});
+    calls.push_back({"safe_create_relaxed",
+                     [](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
+                       const int fd = safe_create_relaxed(path, mode, d, s);
+                       return write_through_descriptor(fd, *s);
+                     }});
+    calls.push_back({"safe_fopen_write_relaxed",
+                     [](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
+                       FILE *stream = safe_fopen_write_relaxed(path, mode, d, s);
+                       return write_through_stream(stream, *s);
+                     }});
   }
   return calls;
 }
@@ -170,14 +166,14 @@ constexpr CreateCase kCreateCases[] = {
      Kind::Regular, kNew, 0640, nullptr},
     {"replace_file_relaxed", Before::RegularFile, kReplace, SAFE_RELAXED, 0640, 022, SAFE_OK,
      Kind::Regular, kNew, 0640, nullptr},
-    {"replace_nothing", Before::Nothing, kReplace, SAFE_STRICT, 0600, 022, SAFE_OK,
-     Kind::Regular, kNew, 0600, nullptr},
+    {"replace_nothing", Before::Nothing, kReplace, SAFE_STRICT, 0600, 022, SAFE_OK, Kind::Regular,
+     kNew, 0600, nullptr},
     {"replace_symlink", Before::SymlinkToFile, kReplace, SAFE_STRICT, 0644, 022, SAFE_OK,
      Kind::Regular, kNew, 0644, kOld},
-    {"replace_dangling_symlink", Before::DanglingSymlink, kReplace, SAFE_STRICT, 0644, 022,
-     SAFE_OK, Kind::Regular, kNew, 0644, nullptr},
-    {"replace_fifo", Before::Fifo, kReplace, SAFE_STRICT, 0644, 022, SAFE_OK, Kind::Regular,
-     kNew, 0644, nullptr},
+    {"replace_dangling_symlink", Before::DanglingSymlink, kReplace, SAFE_STRICT, 0644, 022, SAFE_OK,
+     Kind::Regular, kNew, 0644, nullptr},
+    {"replace_fifo", Before::Fifo, kReplace, SAFE_STRICT, 0644, 022, SAFE_OK, Kind::Regular, kNew,
+     0644, nullptr},
     {"replace_second_link", Before::TwoLinks, kReplace, SAFE_STRICT, 0644, 022, SAFE_OK,
      Kind::Regular, kNew, 0644, nullptr},
     {"replace_directory", Before::Directory, kReplace, SAFE_RELAXED, 0644, 022, SAFE_OTHER,
@@ -189,19 +185,19 @@ constexpr CreateCase kCreateCases[] = {
      Kind::Regular, kNew, 0600, nullptr},
     {"exclusive_file", Before::RegularFile, kExclusive, SAFE_RELAXED, 0600, 022, SAFE_EXISTS,
      Kind::Regular, kOld, 0644, nullptr},
-    {"exclusive_directory", Before::Directory, kExclusive, SAFE_RELAXED, 0600, 022,
-     SAFE_EXISTS, Kind::Directory, nullptr, 0, nullptr},
-    {"exclusive_dangling_symlink", Before::DanglingSymlink, kExclusive, SAFE_RELAXED, 0600,
-     022, SAFE_EXISTS, Kind::Symlink, nullptr, 0, nullptr},
+    {"exclusive_directory", Before::Directory, kExclusive, SAFE_RELAXED, 0600, 022, SAFE_EXISTS,
+     Kind::Directory, nullptr, 0, nullptr},
+    {"exclusive_dangling_symlink", Before::DanglingSymlink, kExclusive, SAFE_RELAXED, 0600, 022,
+     SAFE_EXISTS, Kind::Symlink, nullptr, 0, nullptr},
     // Append: contents kept, creation mode only for a file it creates.
-    {"append_file", Before::RegularFile, kAppend, SAFE_STRICT, 0600, 022, SAFE_OK,
-     Kind::Regular, "oldnew", 0644, nullptr},
-    {"append_nothing", Before::Nothing, kAppend, SAFE_STRICT, 0640, 022, SAFE_OK,
-     Kind::Regular, kNew, 0640, nullptr},
+    {"append_file", Before::RegularFile, kAppend, SAFE_STRICT, 0600, 022, SAFE_OK, Kind::Regular,
+     "oldnew", 0644, nullptr},
+    {"append_nothing", Before::Nothing, kAppend, SAFE_STRICT, 0640, 022, SAFE_OK, Kind::Regular,
+     kNew, 0640, nullptr},
     {"append_symlink_strict", Before::SymlinkToFile, kAppend, SAFE_STRICT, 0644, 022,
      SAFE_IS_SYMLINK, Kind::Symlink, nullptr, 0, kOld},
-    {"append_symlink_relaxed", Before::SymlinkToFile, kAppend, SAFE_RELAXED, 0644, 022,
-     SAFE_OK, Kind::Symlink, nullptr, 0, "oldnew"},
+    {"append_symlink_relaxed", Before::SymlinkToFile, kAppend, SAFE_RELAXED, 0644, 022, SAFE_OK,
+     Kind::Symlink, nullptr, 0, "oldnew"},
     {"append_second_link_strict", Before::TwoLinks, kAppend, SAFE_STRICT, 0644, 022,
      SAFE_MULTIPLE_LINKS, Kind::Regular, kOld, 0644, nullptr},
     {"append_fifo_without_reader", Before::Fifo, kAppend, SAFE_RELAXED, 0644, 022, SAFE_OTHER,
@@ -209,15 +205,15 @@ constexpr CreateCase kCreateCases[] = {
     // The others' write bit survives the mask only when the mask lets it.
     {"world_writable_mode_umask_0", Before::Nothing, kExclusive, SAFE_STRICT, 0666, 0,
      SAFE_WORLD_WRITABLE, Kind::Regular, "", 0666, nullptr},
-    {"world_writable_mode_umask_022", Before::Nothing, kExclusive, SAFE_STRICT, 0666, 022,
-     SAFE_OK, Kind::Regular, kNew, 0644, nullptr},
+    {"world_writable_mode_umask_022", Before::Nothing, kExclusive, SAFE_STRICT, 0666, 022, SAFE_OK,
+     Kind::Regular, kNew, 0644, nullptr},
     // Any other disposition appends without removing anything.
-    {"disposition_3_file", Before::RegularFile, 3, SAFE_STRICT, 0600, 022, SAFE_OK,
-     Kind::Regular, "oldnew", 0644, nullptr},
+    {"disposition_3_file", Before::RegularFile, 3, SAFE_STRICT, 0600, 022, SAFE_OK, Kind::Regular,
+     "oldnew", 0644, nullptr},
     {"disposition_minus_1_file", Before::RegularFile, -1, SAFE_STRICT, 0600, 022, SAFE_OK,
      Kind::Regular, "oldnew", 0644, nullptr},
-    {"disposition_3_nothing", Before::Nothing, 3, SAFE_STRICT, 0600, 022, SAFE_OK,
-     Kind::Regular, kNew, 0600, nullptr},
+    {"disposition_3_nothing", Before::Nothing, 3, SAFE_STRICT, 0600, 022, SAFE_OK, Kind::Regular,
+     kNew, 0600, nullptr},
     {"disposition_minus_1_symlink", Before::SymlinkToFile, -1, SAFE_STRICT, 0644, 022,
      SAFE_IS_SYMLINK, Kind::Symlink, nullptr, 0, kOld},
 };
@@ -262,8 +258,7 @@ TEST_P(Create, LeavesThePathAsTheDispositionSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Create, testing::ValuesIn(kCreateCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Create, testing::ValuesIn(kCreateCases), CaseName());
 
 }  // namespace
 }  // namespace safefile_test

@@ -119,10 +119,9 @@ constexpr ReadCase kReadCases[] = {
     {"owner_4_strict", ReadScene::OwnerFour, SAFE_STRICT, SAFE_OK},
     {"owner_5_strict", ReadScene::OwnerFive, SAFE_STRICT, SAFE_BAD_OWNER},
     {"owner_5_any_owner", ReadScene::OwnerFive, SAFE_ALLOW_ANY_OWNER, SAFE_OK},
-    {"worst_strict", ReadScene::OwnerFiveWorldWritableTwoLinks, SAFE_STRICT,
-     SAFE_MULTIPLE_LINKS},
-    {"worst_links_allowed", ReadScene::OwnerFiveWorldWritableTwoLinks,
-     SAFE_ALLOW_MULTIPLE_LINKS, SAFE_WORLD_WRITABLE},
+    {"worst_strict", ReadScene::OwnerFiveWorldWritableTwoLinks, SAFE_STRICT, SAFE_MULTIPLE_LINKS},
+    {"worst_links_allowed", ReadScene::OwnerFiveWorldWritableTwoLinks, SAFE_ALLOW_MULTIPLE_LINKS,
+     SAFE_WORLD_WRITABLE},
     {"worst_links_and_writable_allowed", ReadScene::OwnerFiveWorldWritableTwoLinks,
      SAFE_ALLOW_MULTIPLE_LINKS | SAFE_ALLOW_WORLD_WRITABLE, SAFE_BAD_OWNER},
     {"worst_relaxed", ReadScene::OwnerFiveWorldWritableTwoLinks, SAFE_RELAXED, SAFE_OK},
@@ -159,8 +158,7 @@ TEST_P(ReadForms, EveryFormGivesTheSameVerdict) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadForms, testing::ValuesIn(kReadCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ReadForms, testing::ValuesIn(kReadCases), CaseName());
 
 }  // namespace
 }  // namespace safefile_test

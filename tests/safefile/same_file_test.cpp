@@ -15,10 +15,10 @@ namespace {
 
 enum class Change {
   None,
-  ReplacedByFile,          // another regular file renamed over the path
-  Removed,                 // the name unlinked
-  ReplacedBySymlinkToIt,   // the path now a link to the very file opened
-  DescriptorClosed,        // the descriptor no longer names anything
+  ReplacedByFile,         // another regular file renamed over the path
+  Removed,                // the name unlinked
+  ReplacedBySymlinkToIt,  // the path now a link to the very file opened
+  DescriptorClosed,       // the descriptor no longer names anything
 };
 
 struct SameFileCase {
@@ -75,8 +75,7 @@ TEST_P(SameFile, CheckSeesThePathAsItIsNow) {
   if (c.change != Change::DescriptorClosed) close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SameFile, testing::ValuesIn(kSameFileCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SameFile, testing::ValuesIn(kSameFileCases), CaseName());
 
 }  // namespace
 }  // namespace safefile_test

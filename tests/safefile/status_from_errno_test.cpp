@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "safefile/safefile.h"
+#include "test_support.h"
 
+namespace safefile_test {
 namespace {
 
 struct ErrnoCase {
@@ -39,8 +41,7 @@ TEST_P(StatusFromErrno, MapsAndLeavesErrnoAlone) {
   EXPECT_EQ(errno, GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StatusFromErrno, testing::ValuesIn(kErrnoCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StatusFromErrno, testing::ValuesIn(kErrnoCases), CaseName());
 
 // A failure must never read as success, whatever errno a call left behind.
 TEST(StatusFromErrnoRange, NeverReportsOk) {
@@ -53,3 +54,4 @@ TEST(StatusFromErrnoRange, NeverReportsOk) {
 }
 
 }  // namespace
+}  // namespace safefile_test

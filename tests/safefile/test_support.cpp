@@ -21,7 +21,7 @@ namespace {
 constexpr uid_t kUnprivilegedId = 65534;
 // Long enough for any single call of the library, short enough that a
 // regression that blocks ends the test quickly.
-constexpr unsigned kChildAlarmSeconds = 10;
+constexpr unsigned kChildAlarmSeconds = 5;
 // The child's exit code when it could not become the unprivileged user.
 constexpr int kCouldNotDrop = 99;
 
@@ -91,14 +91,16 @@ bool become_unprivileged() {
 
 TempDir::TempDir() {
   const char *base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/safefile-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/safefile-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp", pattern);
   path_ = pattern;
   if (chmod(path_.c_str(), 0755) != 0) fail("chmod", path_);
 }
 
-TempDir::~TempDir() { remove_tree(path_); }
+TempDir::~TempDir() {
+  remove_tree(path_);
+}
 
 Kind kind_at(const std::string &path) {
   struct stat st {};
@@ -117,9 +119,13 @@ Kind kind_at(const std::string &path) {
   }
 }
 
-mode_t permissions_at(const std::string &path) { return lstat_or_throw(path).st_mode & 07777; }
+mode_t permissions_at(const std::string &path) {
+  return lstat_or_throw(path).st_mode & 07777;
+}
 
-uid_t owner_at(const std::string &path) { return lstat_or_throw(path).st_uid; }
+uid_t owner_at(const std::string &path) {
+  return lstat_or_throw(path).st_uid;
+}
 
 std::optional<std::string> content_of(const std::string &path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -175,11 +181,17 @@ std::set<int> open_descriptors() {
   return fds;
 }
 
-bool descriptor_is_open(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+bool descriptor_is_open(int fd) {
+  return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
 
-bool running_as_root() { return geteuid() == 0; }
+bool running_as_root() {
+  return geteuid() == 0;
+}
 
-uid_t unprivileged_uid() { return running_as_root() ? kUnprivilegedId : geteuid(); }
+uid_t unprivileged_uid() {
+  return running_as_root() ? kUnprivilegedId : geteuid();
+}
 
 std::optional<std::string> unprivileged_unavailable() {
   if (running_as_root() || geteuid() > 4) return std::nullopt;

@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace safefile_test {
 
@@ -90,6 +92,20 @@ std::optional<T> run_in_child(RunAs who, const std::function<T()> &body) {
       who, [&body](void *out) { *static_cast<T *>(out) = body(); }, &result, sizeof(T));
   if (!finished) return std::nullopt;
   return result;
+}
+
+// Table rows carry a name: it names the generated test and, when a case
+// fails, stands for the row in the output instead of its bytes.
+struct CaseName {
+  template <typename Info>
+  std::string operator()(const Info &info) const {
+    return info.param.name;
+  }
+};
+
+template <typename Case, typename = decltype(std::declval<const Case &>().name)>
+void PrintTo(const Case &row, std::ostream *os) {
+  *os << row.name;
 }
 
 }  // namespace safefile_test

@@ -27,8 +27,7 @@ struct TruncationCase {
 constexpr int kNoAccessMode = 3;
 
 constexpr TruncationCase kTruncationCases[] = {
-    {"read_only_good", ReadScene::GoodFile, O_RDONLY | O_TRUNC, SAFE_RELAXED, SAFE_INVALID,
-     false},
+    {"read_only_good", ReadScene::GoodFile, O_RDONLY | O_TRUNC, SAFE_RELAXED, SAFE_INVALID, false},
     {"read_only_failing", ReadScene::WorldWritable, O_RDONLY | O_TRUNC, SAFE_STRICT,
      SAFE_WORLD_WRITABLE, false},
     {"write_only_failing", ReadScene::WorldWritable, O_WRONLY | O_TRUNC, SAFE_STRICT,
@@ -41,10 +40,8 @@ constexpr TruncationCase kTruncationCases[] = {
      false},
     {"write_only_good", ReadScene::GoodFile, O_WRONLY | O_TRUNC, SAFE_RELAXED, SAFE_OK, true},
     {"read_write_good", ReadScene::GoodFile, O_RDWR | O_TRUNC, SAFE_RELAXED, SAFE_OK, true},
-    {"write_only_good_strict", ReadScene::GoodFile, O_WRONLY | O_TRUNC, SAFE_STRICT, SAFE_OK,
-     true},
-    {"write_only_without_truncation", ReadScene::GoodFile, O_WRONLY, SAFE_RELAXED, SAFE_OK,
-     false},
+    {"write_only_good_strict", ReadScene::GoodFile, O_WRONLY | O_TRUNC, SAFE_STRICT, SAFE_OK, true},
+    {"write_only_without_truncation", ReadScene::GoodFile, O_WRONLY, SAFE_RELAXED, SAFE_OK, false},
 };
 
 class Truncation : public testing::TestWithParam<TruncationCase> {};
@@ -69,8 +66,7 @@ TEST_P(Truncation, OnlyAfterEveryTest) {
   EXPECT_EQ(content_of(dir / "file"), c.emptied ? "" : kSceneContent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Truncation, testing::ValuesIn(kTruncationCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Truncation, testing::ValuesIn(kTruncationCases), CaseName());
 
 }  // namespace
 }  // namespace safefile_test
