@@ -84,7 +84,9 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   fi
   [ "$plugin" = none ] || [ -f "$plugin" ] || { echo "harness: no plug-in at $plugin (build first)" >&2; exit 2; }
   [ -f "$agent_lib/libquor.so.0" ] || { echo "harness: no libquor.so.0 in $agent_lib (build first)" >&2; exit 2; }
-  if ! unshare --mount --net --pid --fork $([ "$(id -u)" -eq 0 ] || echo --user --map-root-user) true 2>/dev/null; then
+  probe=(--mount --net --pid --fork)
+  [ "$(id -u)" -eq 0 ] || probe+=(--user --map-root-user)
+  if ! unshare "${probe[@]}" true 2>/dev/null; then
     echo "harness: cannot create private namespaces here (as non-root this needs user namespaces, e.g. sysctl kernel.unprivileged_userns_clone=1); run as root" >&2
     exit 77
   fi

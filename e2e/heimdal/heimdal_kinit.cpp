@@ -6,18 +6,45 @@
 // goes to the default cache, KRB5CCNAME)
 #include <krb5.h>
 
-#include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
 
 namespace {
 
-int report(krb5_context context, krb5_error_code code, const char *what) {
-  const char *message = krb5_get_error_message(context, code);
-  std::cerr << "heimdal_kinit: " << what << ": " << message << " (" << code << ")\n";
-  krb5_free_error_message(context, message);
-  return 1;
+// What one run holds of Heimdal's, released in reverse order.
+struct HeimdalRun {
+  krb5_context context = nullptr;
+  krb5_principal principal = nullptr;
+  krb5_creds creds{};
+  bool have_creds = false;
+
+  HeimdalRun() = default;
+  HeimdalRun(const HeimdalRun &) = delete;
+  HeimdalRun &operator=(const HeimdalRun &) = delete;
+  ~HeimdalRun() {
+    if (have_creds) krb5_free_cred_contents(context, &creds);
+    if (principal != nullptr) krb5_free_principal(context, principal);
+    if (context != nullptr) krb5_free_context(context);
+  }
+
+  int report(krb5_error_code code, const char *what) const {
+    const char *message = krb5_get_error_message(context, code);
+    std::cerr << "heimdal_kinit: " << what << ": " << message << " (" << code << ")\n";
+    krb5_free_error_message(context, message);
+    return 1;
+  }
+};
+
+int store_in_default_cache(const HeimdalRun &run) {
+  krb5_ccache cache = nullptr;
+  if (krb5_error_code code = krb5_cc_default(run.context, &cache)) {
+    return run.report(code, "opening the ticket cache");
+  }
+  krb5_error_code code = krb5_cc_initialize(run.context, cache, run.principal);
+  if (code == 0)
+    code = krb5_cc_store_cred(run.context, cache, const_cast<krb5_creds *>(&run.creds));
+  krb5_cc_close(run.context, cache);
+  return code == 0 ? 0 : run.report(code, "storing the ticket");
 }
 
 }  // namespace
@@ -30,39 +57,21 @@ int main(int argc, char **argv) {
   std::string password;
   std::getline(std::cin, password);
 
-  krb5_context raw_context = nullptr;
-  if (krb5_init_context(&raw_context) != 0) {
+  HeimdalRun run;
+  if (krb5_init_context(&run.context) != 0) {
     std::cerr << "heimdal_kinit: cannot set up a Kerberos context\n";
     return 1;
   }
-  std::unique_ptr<krb5_context_data, decltype(&krb5_free_context)> context(raw_context,
-                                                                            krb5_free_context);
-
-  krb5_principal principal = nullptr;
-  if (krb5_error_code code = krb5_parse_name(raw_context, argv[1], &principal)) {
-    return report(raw_context, code, "parsing the principal");
+  if (krb5_error_code code = krb5_parse_name(run.context, argv[1], &run.principal)) {
+    return run.report(code, "parsing the principal");
   }
-  auto free_principal = [&](krb5_principal p) { krb5_free_principal(raw_context, p); };
-  std::unique_ptr<krb5_principal_data, decltype(free_principal)> principal_guard(principal,
-                                                                                 free_principal);
-
-  krb5_creds creds{};
   if (krb5_error_code code =
-          krb5_get_init_creds_password(raw_context, &creds, principal, password.c_str(), nullptr,
-                                       nullptr, 0, nullptr, nullptr)) {
-    return report(raw_context, code, "getting initial credentials");
+          krb5_get_init_creds_password(run.context, &run.creds, run.principal, password.c_str(),
+                                       nullptr, nullptr, 0, nullptr, nullptr)) {
+    return run.report(code, "getting initial credentials");
   }
-  auto free_creds = [&](krb5_creds *c) { krb5_free_cred_contents(raw_context, c); };
-  std::unique_ptr<krb5_creds, decltype(free_creds)> creds_guard(&creds, free_creds);
-
-  krb5_ccache cache = nullptr;
-  if (krb5_error_code code = krb5_cc_default(raw_context, &cache)) {
-    return report(raw_context, code, "opening the ticket cache");
-  }
-  krb5_error_code code = krb5_cc_initialize(raw_context, cache, principal);
-  if (code == 0) code = krb5_cc_store_cred(raw_context, cache, &creds);
-  krb5_cc_close(raw_context, cache);
-  if (code != 0) return report(raw_context, code, "storing the ticket");
+  run.have_creds = true;
+  if (int failed = store_in_default_cache(run)) return failed;
   std::cout << "heimdal_kinit: ticket stored\n";
   return 0;
 }

@@ -2,4 +2,6 @@
  * that the run shows its filter catches a leak made through the plug-in. */
 #include <netdb.h>
 
-void freeaddrinfo(struct addrinfo *list) { (void)list; }
+void freeaddrinfo(struct addrinfo *list) {
+  (void)list;
+}
