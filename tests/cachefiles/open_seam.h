@@ -1,0 +1,25 @@
+// Link-time seam on open (-Wl,--wrap=open): records every open made by the
+// code linked into a test, with its flags and whether the descriptor it
+// returned is close-on-exec.
+#ifndef TESTS_CACHEFILES_OPEN_SEAM_H
+#define TESTS_CACHEFILES_OPEN_SEAM_H
+
+#include <string>
+#include <vector>
+
+namespace open_seam {
+
+struct Open {
+  std::string path;
+  int flags;
+  bool close_on_exec;  // FD_CLOEXEC on the descriptor returned; false when it failed
+};
+
+// Forgets what was recorded so far.
+void clear();
+std::vector<Open> opens();
+std::vector<std::string> opened_paths();
+
+}  // namespace open_seam
+
+#endif  // TESTS_CACHEFILES_OPEN_SEAM_H
