@@ -12,9 +12,16 @@ namespace {
 // The stand-in opens a session only when it has a script at init time.
 constexpr char kScriptVariable[] = "QUOR_STANDIN_SCRIPT";
 
+// ZEL_BENCH_PLUGIN names another build of the plug-in, so that a proposed
+// change can be measured against the built one on the same files.
+const char *plugin_path() {
+  const char *other = getenv("ZEL_BENCH_PLUGIN");
+  return other != nullptr ? other : ZEL_PLUGIN_PATH;
+}
+
 }  // namespace
 
-BenchSetup::BenchSetup() : plugin_(ZEL_PLUGIN_PATH) {
+BenchSetup::BenchSetup() : plugin_(plugin_path()) {
   bench_fixture::write_cache_files();
   const std::string script = bench_fixture::write_agent_script();
   unsetenv(kScriptVariable);

@@ -1,6 +1,7 @@
 #include "bench/cache_fixture.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,14 +21,20 @@ const char *namespace_folder(const char *variable) {
   return folder;
 }
 
-// Root-owned, 0644, one link: a file the strict verified open accepts.
+// Root-owned, 0644, one link: a file the strict verified open accepts. Put in
+// place by rename, so that benchmark processes running side by side never
+// read one another's half-written file.
 void write_file(const std::string &path, const std::string &text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  const std::string draft = path + ".draft." + std::to_string(getpid());
+  const int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + draft);
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                        fchmod(fd, 0644) == 0;
   close(fd);
-  if (!written) throw std::runtime_error("cannot write " + path);
+  if (!written || rename(draft.c_str(), path.c_str()) != 0) {
+    unlink(draft.c_str());
+    throw std::runtime_error("cannot write " + path);
+  }
 }
 
 }  // namespace

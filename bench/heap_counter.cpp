@@ -17,10 +17,13 @@ thread_local HeapCount counts;
 uintptr_t watched_begin;
 uintptr_t watched_end;
 
-inline void count_allocation(const void *return_address) {
+inline void count_allocation(const void *return_address, size_t size) {
   ++counts.allocations;
   const auto caller = reinterpret_cast<uintptr_t>(return_address);
-  if (caller >= watched_begin && caller < watched_end) ++counts.direct_allocations;
+  if (caller >= watched_begin && caller < watched_end) {
+    ++counts.direct_allocations;
+    counts.direct_bytes += size;
+  }
 }
 
 }  // namespace
@@ -35,17 +38,17 @@ void watch_callers_in(uintptr_t begin, uintptr_t end) {
 extern "C" {
 
 void *malloc(size_t size) noexcept {
-  count_allocation(__builtin_return_address(0));
+  count_allocation(__builtin_return_address(0), size);
   return __libc_malloc(size);
 }
 
 void *calloc(size_t count, size_t size) noexcept {
-  count_allocation(__builtin_return_address(0));
+  count_allocation(__builtin_return_address(0), count * size);
   return __libc_calloc(count, size);
 }
 
 void *realloc(void *block, size_t size) noexcept {
-  count_allocation(__builtin_return_address(0));
+  count_allocation(__builtin_return_address(0), size);
   if (block != nullptr) ++counts.releases;
   return __libc_realloc(block, size);
 }

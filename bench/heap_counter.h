@@ -10,6 +10,7 @@ struct HeapCount {
   uint64_t allocations;         // malloc, calloc, realloc
   uint64_t releases;            // free of a non-null block, realloc of one
   uint64_t direct_allocations;  // allocations called from the watched code
+  uint64_t direct_bytes;        // bytes those asked for
 };
 
 // What this thread has allocated and released since it started.

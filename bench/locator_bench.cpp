@@ -31,6 +31,9 @@ class HeapTally {
     state.counters["plugin_allocs"] =
         benchmark::Counter(static_cast<double>(after.direct_allocations - before_.direct_allocations),
                            benchmark::Counter::kAvgIterations);
+    state.counters["plugin_bytes"] =
+        benchmark::Counter(static_cast<double>(after.direct_bytes - before_.direct_bytes),
+                           benchmark::Counter::kAvgIterations);
   }
 
  private:

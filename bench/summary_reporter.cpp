@@ -27,7 +27,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run> &runs) {
     const double to_ns = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
     const Sample sample{run.GetAdjustedCPUTime() * to_ns, run.GetAdjustedRealTime() * to_ns,
                         counter(run, "items_per_second"), counter(run, "heap_allocs"),
-                        counter(run, "heap_frees"), counter(run, "plugin_allocs")};
+                        counter(run, "heap_frees"), counter(run, "plugin_allocs"), counter(run, "plugin_bytes")};
     auto &statistics = samples_[{run.run_name.function_name, run.threads}];
     if (run.run_type == Run::RT_Aggregate) {
       statistics[run.aggregate_name] = sample;
@@ -73,11 +73,12 @@ void SummaryReporter::print_floors() const {
 
 void SummaryReporter::print_heap() const {
   printf("\nHeap calls per lookup, counted in this process\n");
-  printf("%-26s %11s %9s %18s\n", "case", "allocations", "releases", "by plug-in itself");
+  printf("%-26s %11s %9s %18s %7s\n", "case", "allocations", "releases", "by plug-in itself",
+         "bytes");
   const auto row = [this](const char *name) {
     if (const Sample *sample = find(name, 1, "median")) {
-      printf("%-26s %11.2f %9.2f %18.2f\n", name, sample->heap_allocations,
-             sample->heap_releases, sample->plugin_allocations);
+      printf("%-26s %11.2f %9.2f %18.2f %7.0f\n", name, sample->heap_allocations,
+             sample->heap_releases, sample->plugin_allocations, sample->plugin_bytes);
     }
   };
   for (const LookupCase &lookup : kLookupCases) row(lookup.name);

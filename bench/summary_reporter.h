@@ -33,6 +33,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     double heap_allocations;
     double heap_releases;
     double plugin_allocations;
+    double plugin_bytes;
   };
   // Keyed by benchmark name and thread count, then by statistic ("median",
   // "min") over the repetitions.
