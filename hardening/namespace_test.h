@@ -1,0 +1,32 @@
+// Base of every hardening test: the plug-in loaded through its table, inside
+// the private namespace, with an empty state folder.
+#ifndef HARDENING_NAMESPACE_TEST_H
+#define HARDENING_NAMESPACE_TEST_H
+
+#include <gtest/gtest.h>
+
+#include "hardening/plugin_table.h"
+#include "hardening/state_dir.h"
+
+namespace hardening {
+
+class NamespaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(in_private_state_dir())
+        << "run through tests/namespace/run_in_namespace.sh: /var/quellordix must be its folder";
+    ASSERT_NE(plugin_.table(), nullptr) << plugin_.error();
+    clear_state_dir();
+    use_standin_script("");
+  }
+  void TearDown() override { clear_state_dir(); }
+
+  const krb5plugin_service_locate_ftable &table() const { return *plugin_.table(); }
+
+ private:
+  LoadedPlugin plugin_;
+};
+
+}  // namespace hardening
+
+#endif  // HARDENING_NAMESPACE_TEST_H
