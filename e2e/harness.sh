@@ -84,10 +84,17 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   fi
   [ "$plugin" = none ] || [ -f "$plugin" ] || { echo "harness: no plug-in at $plugin (build first)" >&2; exit 2; }
   [ -f "$agent_lib/libquor.so.0" ] || { echo "harness: no libquor.so.0 in $agent_lib (build first)" >&2; exit 2; }
+  # The namespaces and the mounts made in them, tried once on a scratch folder.
   probe=(--mount --net --pid --fork)
   [ "$(id -u)" -eq 0 ] || probe+=(--user --map-root-user)
-  if ! unshare "${probe[@]}" true 2>/dev/null; then
-    echo "harness: cannot create private namespaces here (as non-root this needs user namespaces, e.g. sysctl kernel.unprivileged_userns_clone=1); run as root" >&2
+  scratch=$(mktemp -d /tmp/zel-e2e-probe.XXXXXX)
+  probe_ok=1
+  unshare "${probe[@]}" bash -c 'mount -t tmpfs probe "$1" && mkdir "$1"/{l,u,w,m} &&
+    mount -t overlay probe -o "lowerdir=$1/l,upperdir=$1/u,workdir=$1/w" "$1/m"' \
+    probe "$scratch" 2>/dev/null || probe_ok=
+  rmdir "$scratch"
+  if [ -z "$probe_ok" ]; then
+    echo "harness: cannot create private mount, network and process namespaces with tmpfs and overlay mounts here; as non-root this needs unprivileged user namespaces (and a kernel that allows overlay mounts in them); run as root" >&2
     exit 77
   fi
 
@@ -162,12 +169,12 @@ server_pids+=($!)
 kadmind -nofork </dev/null >>"$dir/kadmind.out" 2>&1 &
 server_pids+=($!)
 
-# Ready once UDP 88 and 464 and TCP 88 and 464 are bound; five seconds at most.
+# Ready once UDP 88 and 464 and TCP 88 and 464 are bound; ten seconds at most.
 listening() {
   [ "$(ss -Hlnu '( sport = :88 or sport = :464 )' | wc -l)" -eq 2 ] &&
     [ "$(ss -Hlnt '( sport = :88 or sport = :464 )' | wc -l)" -eq 2 ]
 }
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   listening && break
   sleep 0.05
 done

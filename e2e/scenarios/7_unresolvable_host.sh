@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The per-realm file names a host that does not resolve: kinit fails with the
-# plug-in's error, although the domain files would name a working KDC.
+# plug-in's error before any request is sent, although the domain files would
+# name a working KDC.
 source "$(dirname "$0")/checks.sh"
 
 write_cache_file "$realm_file" "KDC:no-such-kdc.invalid,KPASSWD:no-such-kdc.invalid,"
@@ -11,3 +12,4 @@ expect_status 1 "kinit with an unresolvable KDC"
 # The library's message for KRB5KDC_ERR_SERVER_NOMATCH.
 expect_output "Requested server and ticket don't match" "kinit with an unresolvable KDC"
 expect_no_ticket "kinit with an unresolvable KDC"
+! grep -q AS_REQ "$ZEL_E2E_DIR/kdc.log" || fail "the KDC was asked all the same"
