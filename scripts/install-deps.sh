@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libkrb5-dev krb5-user krb5-kdc krb5-admin-server
   clang libclang-rt-14-dev
-  valgrind strace util-linux iproute2 procps file
+  valgrind strace util-linux iproute2 procps file python3
   heimdal-multidev libkrb5-26-heimdal
   dpkg-dev fakeroot
 )
