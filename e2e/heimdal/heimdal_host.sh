@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
-# Heimdal as a second host: heimdal_kinit, with plugin_dir in its own
-# krb5.conf, gets a ticket from the loopback KDC through the plug-in, from
-# the per-realm file (scenario 2) or the domain files (scenario 5). With an
-# empty plug-in folder the same run must find no KDC, which shows that only
-# the plug-in knew where it was.
+# Heimdal as a second host: heimdal_client, with plugin_dir in its own
+# krb5.conf, gets a ticket from the loopback KDC and changes the password
+# through the plug-in, from the per-realm file (scenario 2) or the domain
+# files (scenario 5). With an empty plug-in folder the same kinit must find
+# no KDC, which shows that only the plug-in knew where it was.
 #
-# usage: heimdal_host.sh HEIMDAL_KINIT realm-file|domain-controller
+# usage: heimdal_host.sh HEIMDAL_CLIENT realm-file|domain-controller
 source "$(dirname "$0")/../scenarios/checks.sh"
 
-heimdal_kinit=$1
+heimdal_client=$1
 case ${2:-} in
   realm-file) write_cache_file "$realm_file" "KDC:127.0.0.1,KPASSWD:127.0.0.1," ;;
   domain-controller)
     write_cache_file "$cache_dir/kset.domain" "$(tr '[:upper:]' '[:lower:]' <<<"$ZEL_E2E_REALM")"
     write_cache_file "$cache_dir/kset.domaincontroller" "127.0.0.1"
     ;;
-  *) echo "usage: $0 HEIMDAL_KINIT realm-file|domain-controller" >&2; exit 2 ;;
+  *) echo "usage: $0 HEIMDAL_CLIENT realm-file|domain-controller" >&2; exit 2 ;;
 esac
 
 # Heimdal's krb5.conf: no KDC for the realm, no DNS, plug-ins from a folder.
@@ -33,22 +33,30 @@ heimdal_conf() {
 CONF
 }
 
-heimdal_kinit_with() {
-  kdestroy -q 2>/dev/null || true
-  heimdal_conf "$1" >"$ZEL_E2E_DIR/heimdal.conf"
-  run_with_input "$ZEL_E2E_PASSWORD"$'\n' \
-    env KRB5_CONFIG="$ZEL_E2E_DIR/heimdal.conf" "$heimdal_kinit" "$ZEL_E2E_PRINCIPAL"
+# Runs heimdal_client with the given standard input and plug-in folder.
+heimdal_run() {
+  heimdal_conf "$3" >"$ZEL_E2E_DIR/heimdal.conf"
+  run_with_input "$2" \
+    env KRB5_CONFIG="$ZEL_E2E_DIR/heimdal.conf" "$heimdal_client" "$1" "$ZEL_E2E_PRINCIPAL"
 }
 
 mkdir "$ZEL_E2E_DIR/no-plugins"
-heimdal_kinit_with "$ZEL_E2E_DIR/no-plugins"
+kdestroy -q 2>/dev/null || true
+heimdal_run kinit "$ZEL_E2E_PASSWORD"$'\n' "$ZEL_E2E_DIR/no-plugins"
 expect_status 1 "Heimdal without the plug-in"
 expect_output "unable to reach any KDC in realm $ZEL_E2E_REALM" "Heimdal without the plug-in"
 expect_no_ticket "Heimdal without the plug-in"
 
 forget_calls
-heimdal_kinit_with "$ZEL_E2E_PLUGIN_DIR"
-expect_status 0 "Heimdal through the plug-in"
+heimdal_run kinit "$ZEL_E2E_PASSWORD"$'\n' "$ZEL_E2E_PLUGIN_DIR"
+expect_status 0 "Heimdal's kinit through the plug-in"
 # The ticket is read back with MIT's klist: the file cache format is shared.
-expect_ticket "Heimdal through the plug-in"
+expect_ticket "Heimdal's kinit through the plug-in"
 expect_call '^zelSessionOpen 1 21 -> null$' "Heimdal set up the plug-in"
+
+new=changed-Secret-3
+heimdal_run kpasswd "$ZEL_E2E_PASSWORD"$'\n'"$new"$'\n' "$ZEL_E2E_PLUGIN_DIR"
+expect_status 0 "Heimdal's password change through the plug-in"
+grep -qF "chpw request from 127.0.0.1 for $ZEL_E2E_PRINCIPAL: success" "$ZEL_E2E_DIR/kadmind.log" ||
+  fail "kadmind saw no password change"
+expect_kinit_works "$new" "MIT's kinit with the password Heimdal set"
