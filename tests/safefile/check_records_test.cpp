@@ -27,19 +27,24 @@ constexpr Record kGood = {S_IFREG | 0644, 1, 0, kDev, kIno};
 constexpr Record kWorst = {S_IFREG | 0666, 2, 5, kDev, kIno};
 
 constexpr Record with_mode(Record r, mode_t mode) {
-  return r.mode = mode, r;
+  r.mode = mode;
+  return r;
 }
 constexpr Record with_nlink(Record r, nlink_t nlink) {
-  return r.nlink = nlink, r;
+  r.nlink = nlink;
+  return r;
 }
 constexpr Record with_uid(Record r, uid_t uid) {
-  return r.uid = uid, r;
+  r.uid = uid;
+  return r;
 }
 constexpr Record with_dev(Record r, dev_t dev) {
-  return r.dev = dev, r;
+  r.dev = dev;
+  return r;
 }
 constexpr Record with_ino(Record r, ino_t ino) {
-  return r.ino = ino, r;
+  r.ino = ino;
+  return r;
 }
 
 struct stat to_stat(const Record &r) {

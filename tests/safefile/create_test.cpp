@@ -247,13 +247,13 @@ TEST_P(Create, LeavesThePathAsTheDispositionSays) {
 
     EXPECT_EQ(kind_at(path), c.kind_after);
     if (c.kind_after == Kind::Regular) {
-      EXPECT_EQ(content_of(path), c.content_after);
+      EXPECT_EQ(content_of(path), std::string(c.content_after));
       EXPECT_EQ(permissions_at(path), c.mode_after);
     }
     if (c.target_after == nullptr) {
       EXPECT_EQ(kind_at(dir / "target"), Kind::Missing);
     } else {
-      EXPECT_EQ(content_of(dir / "target"), c.target_after);
+      EXPECT_EQ(content_of(dir / "target"), std::string(c.target_after));
     }
   }
 }

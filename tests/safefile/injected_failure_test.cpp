@@ -1,7 +1,6 @@
 // Failures the platform will not produce on demand, injected at link time:
-// this binary is linked with --wrap for fdopen, ftruncate, lstat, unlink and
-// close, so the
-// library's own calls reach the wrappers below. The close wrapper can clobber
+// this binary is linked with --wrap for the system calls below, so the
+// library's own calls reach these wrappers. The close wrapper can clobber
 // errno after closing, as a failing clean-up would, to show that every status
 // is taken from the failing call and not from the clean-up.
 #include <errno.h>
@@ -19,23 +18,36 @@
 
 namespace {
 
+// Each error, when non-zero, makes every call of its function fail with it.
 struct Injection {
-  int fdopen_error;     // non-zero: fdopen fails with this errno
-  int ftruncate_error;  // non-zero: ftruncate fails with this errno
-  int lstat_error;      // non-zero: lstat fails with this errno
-  int unlink_error;     // non-zero: unlink fails with this errno
-  bool close_clobbers;  // close succeeds but leaves EACCES in errno
-  int fdopen_fd;        // the descriptor fdopen was last given
-  char fdopen_mode[4];  // and the mode string
+  int fdopen_error = 0;
+  int ftruncate_error = 0;
+  int fstat_error = 0;
+  int stat_error = 0;
+  int lstat_error = 0;
+  int unlink_error = 0;
+  bool close_clobbers = false;  // close succeeds but leaves EACCES in errno
+  int fdopen_fd = -1;           // the descriptor fdopen was last given
+  char fdopen_mode[4] = {};     // and the mode string
 };
 
-Injection injection{};
+Injection injection;
+
+// Fails with the injected error, if any, before the real call.
+template <typename Real, typename... Args>
+int fail_or(int error, Real real, Args... args) {
+  if (error == 0) return real(args...);
+  errno = error;
+  return -1;
+}
 
 }  // namespace
 
 extern "C" {
 FILE *__real_fdopen(int fd, const char *mode);
 int __real_ftruncate(int fd, off_t length);
+int __real_fstat(int fd, struct stat *st);
+int __real_stat(const char *path, struct stat *st);
 int __real_lstat(const char *path, struct stat *st);
 int __real_unlink(const char *path);
 int __real_close(int fd);
@@ -51,27 +63,19 @@ FILE *__wrap_fdopen(int fd, const char *mode) {
 }
 
 int __wrap_ftruncate(int fd, off_t length) {
-  if (injection.ftruncate_error != 0) {
-    errno = injection.ftruncate_error;
-    return -1;
-  }
-  return __real_ftruncate(fd, length);
+  return fail_or(injection.ftruncate_error, __real_ftruncate, fd, length);
 }
-
+int __wrap_fstat(int fd, struct stat *st) {
+  return fail_or(injection.fstat_error, __real_fstat, fd, st);
+}
+int __wrap_stat(const char *path, struct stat *st) {
+  return fail_or(injection.stat_error, __real_stat, path, st);
+}
 int __wrap_lstat(const char *path, struct stat *st) {
-  if (injection.lstat_error != 0) {
-    errno = injection.lstat_error;
-    return -1;
-  }
-  return __real_lstat(path, st);
+  return fail_or(injection.lstat_error, __real_lstat, path, st);
 }
-
 int __wrap_unlink(const char *path) {
-  if (injection.unlink_error != 0) {
-    errno = injection.unlink_error;
-    return -1;
-  }
-  return __real_unlink(path);
+  return fail_or(injection.unlink_error, __real_unlink, path);
 }
 
 int __wrap_close(int fd) {
@@ -88,8 +92,8 @@ constexpr char kOld[] = "old";
 
 class Injected : public testing::Test {
  protected:
-  void SetUp() override { injection = Injection{0, 0, 0, 0, false, -1, {}}; }
-  void TearDown() override { injection = Injection{0, 0, 0, 0, false, -1, {}}; }
+  void SetUp() override { injection = Injection{}; }
+  void TearDown() override { injection = Injection{}; }
 };
 
 // The stream mode follows the disposition: "a" for append only.
@@ -188,14 +192,15 @@ TEST_P(FdopenFailure, ClosesTheDescriptorAndKeepsTheFile) {
   injection.close_clobbers = true;
   SafeFileStatus status = SAFE_OK;
   FILE *stream = c.call(path.c_str(), &status);
-  injection = Injection{0, 0, 0, 0, false, injection.fdopen_fd, {}};
+  const int given_to_fdopen = injection.fdopen_fd;
+  injection = Injection{};
 
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(status, c.expected);
-  ASSERT_GE(injection.fdopen_fd, 0) << "fdopen was never reached";
-  EXPECT_FALSE(descriptor_is_open(injection.fdopen_fd));
+  ASSERT_GE(given_to_fdopen, 0) << "fdopen was never reached";
+  EXPECT_FALSE(descriptor_is_open(given_to_fdopen));
   EXPECT_EQ(open_descriptors(), before);
-  EXPECT_EQ(content_of(path), c.content_after);
+  EXPECT_EQ(content_of(path), std::string(c.content_after));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FdopenFailure, testing::ValuesIn(kFdopenCases), CaseName());
@@ -210,7 +215,7 @@ TEST_F(Injected, FailedTruncationClosesAndKeepsContents) {
   injection.close_clobbers = true;
   SafeFileStatus status = SAFE_OK;
   const int fd = safe_open(path.c_str(), O_WRONLY | O_TRUNC, 0, SAFE_RELAXED, &status);
-  injection = Injection{0, 0, 0, 0, false, -1, {}};
+  injection = Injection{};
 
   EXPECT_EQ(fd, -1);
   EXPECT_EQ(status, SAFE_OTHER);
@@ -252,7 +257,7 @@ TEST_P(ReplaceFailure, StopsBeforeTheCreation) {
         by_stream
             ? safe_fopen_write_relaxed(path.c_str(), 0644, SAFE_CREATE_REPLACE, &status) != nullptr
             : safe_create_relaxed(path.c_str(), 0644, SAFE_CREATE_REPLACE, &status) >= 0;
-    injection = Injection{0, 0, 0, 0, false, -1, {}};
+    injection = Injection{};
 
     EXPECT_FALSE(handle);
     EXPECT_EQ(status, c.expected);
@@ -261,6 +266,49 @@ TEST_P(ReplaceFailure, StopsBeforeTheCreation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReplaceFailure, testing::ValuesIn(kReplaceCases), CaseName());
+
+// A status call inside the check fails after the open: its errno decides,
+// and the descriptor is closed.
+struct CheckCase {
+  const char *name;
+  int fstat_error;
+  int stat_error;
+  int lstat_error;
+  uint32_t flags;
+  SafeFileStatus expected;
+};
+
+constexpr CheckCase kCheckCases[] = {
+    {"descriptor_status_fails", EIO, 0, 0, SAFE_RELAXED, SAFE_OTHER},
+    {"path_status_fails", 0, 0, EIO, SAFE_STRICT, SAFE_OTHER},
+    {"followed_path_status_fails", 0, EIO, 0, SAFE_RELAXED, SAFE_OTHER},
+    {"path_status_denied", 0, 0, EACCES, SAFE_STRICT, SAFE_ACCESS_DENIED},
+    {"path_gone", 0, 0, ENOENT, SAFE_STRICT, SAFE_NOT_FOUND},
+};
+
+class CheckFailure : public Injected, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckFailure, ReportsTheStatusCallAndCloses) {
+  const CheckCase &c = GetParam();
+  const TempDir dir;
+  const std::string path = dir / "file";
+  write_file(path, kOld, 0644);
+  const std::set<int> before = open_descriptors();
+
+  injection.fstat_error = c.fstat_error;
+  injection.stat_error = c.stat_error;
+  injection.lstat_error = c.lstat_error;
+  injection.close_clobbers = true;
+  SafeFileStatus status = SAFE_OK;
+  const int fd = safe_open_read(path.c_str(), c.flags, &status);
+  injection = Injection{};
+
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(status, c.expected);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckFailure, testing::ValuesIn(kCheckCases), CaseName());
 
 }  // namespace
 }  // namespace safefile_test

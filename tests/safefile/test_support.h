@@ -8,12 +8,10 @@
 
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 
 namespace safefile_test {
 
@@ -94,19 +92,13 @@ std::optional<T> run_in_child(RunAs who, const std::function<T()> &body) {
   return result;
 }
 
-// Table rows carry a name: it names the generated test and, when a case
-// fails, stands for the row in the output instead of its bytes.
+// Names each generated test after its table row.
 struct CaseName {
   template <typename Info>
   std::string operator()(const Info &info) const {
     return info.param.name;
   }
 };
-
-template <typename Case, typename = decltype(std::declval<const Case &>().name)>
-void PrintTo(const Case &row, std::ostream *os) {
-  *os << row.name;
-}
 
 }  // namespace safefile_test
 

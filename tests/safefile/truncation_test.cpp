@@ -63,7 +63,7 @@ TEST_P(Truncation, OnlyAfterEveryTest) {
     close(fd);
   }
   // Every scene's regular file is dir/file; a link in the scene points at it.
-  EXPECT_EQ(content_of(dir / "file"), c.emptied ? "" : kSceneContent);
+  EXPECT_EQ(content_of(dir / "file"), std::string(c.emptied ? "" : kSceneContent));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Truncation, testing::ValuesIn(kTruncationCases), CaseName());

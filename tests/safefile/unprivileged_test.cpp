@@ -102,8 +102,10 @@ TEST_P(Unprivileged, ReportsWhatTheUserMayNotDo) {
   EXPECT_EQ(outcome->status, c.expected);
   EXPECT_FALSE(outcome->handle);
 
+  // Let this process look, when it is not root.
   ASSERT_EQ(chmod((dir / "locked").c_str(), 0755), 0);
-  EXPECT_EQ(content_of(path), c.content_after);
+  ASSERT_EQ(chmod((dir / "secret").c_str(), 0644), 0);
+  EXPECT_EQ(content_of(path), std::string(c.content_after));
   if (c.made_by_child) {
     EXPECT_EQ(owner_at(path), unprivileged_uid());
   }
