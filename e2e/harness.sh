@@ -25,7 +25,8 @@
 #   --agent-lib DIR    folder holding libquor.so.0 (default: the stand-in's)
 #   --client-kdc HOST  add "kdc = HOST" for the realm to the client krb5.conf,
 #                      so that the library can find the KDC without the plug-in
-#   --timeout SECONDS  COMMAND is killed after this long (default 120)
+#   --timeout SECONDS  COMMAND is killed after this long, status 124
+#                      (default 120)
 #
 # COMMAND runs as root inside the namespaces, in the caller's working folder,
 # with:
