@@ -280,6 +280,7 @@ struct CheckCase {
 
 constexpr CheckCase kCheckCases[] = {
     {"descriptor_status_fails", EIO, 0, 0, SAFE_RELAXED, SAFE_OTHER},
+    {"descriptor_status_invalid", EINVAL, 0, 0, SAFE_RELAXED, SAFE_INVALID},
     {"path_status_fails", 0, 0, EIO, SAFE_STRICT, SAFE_OTHER},
     {"followed_path_status_fails", 0, EIO, 0, SAFE_RELAXED, SAFE_OTHER},
     {"path_status_denied", 0, 0, EACCES, SAFE_STRICT, SAFE_ACCESS_DENIED},
