@@ -21,11 +21,10 @@ expect_plugin() {
   cmp -s "$installed" "$3/locator/zel_srv_locator.so" || fail "$2: installed plug-in differs from the built one"
 }
 
-# The stand-in is where the plug-in's RPATH leads, or nowhere at all. Its
-# development name link, if any, may lie beside it.
+# The stand-in is where the plug-in's RPATH leads, or nowhere at all.
 expect_standin() {
   local found
-  found=$(cd "$1" && find . -name 'libquor.so*' | sed 's|^\.||' | { grep -vx "${standin_path%.0}" || true; } | tr '\n' ' ')
+  found=$(cd "$1" && find . -name 'libquor.so*' | sed 's|^\.||' | tr '\n' ' ')
   case $3 in
     ON) [ "$found" = "$standin_path " ] || fail "$2: stand-in installed as '$found', expected $standin_path" ;;
     *) [ -z "$found" ] || fail "$2: stand-in installed without being asked for: $found" ;;
