@@ -97,6 +97,8 @@ struct HostileKind {
   bool removed_between_lookups;
 };
 
+void PrintTo(const HostileKind &kind, std::ostream *out) { *out << kind.name; }
+
 constexpr HostileKind kHostileKinds[] = {
     {"symlink", make_symlink, false, false},
     {"hard_link", make_hard_link, false, true},
