@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
 # Builds the project and runs the benchmarks described in BENCHMARKS.md:
-# every lookup path against its floor with heap counts and thread scaling,
-# then instructions and system calls per lookup. Extra arguments go to the
-# benchmark program (Google Benchmark flags). Needs root or user namespaces.
+#   1. every lookup path through the loaded plug-in against its floor, heap
+#      calls per lookup, thread scaling (bench/locator_bench);
+#   2. instructions and system calls per lookup (bench/instructions.sh);
+#   3. where thread scaling stops (bench/scaling_profile.sh, needs perf);
+#   4. kinit through the plug-in against kinit through krb5.conf
+#      (bench/kinit_timing.sh).
+# Extra arguments go to the benchmark program (Google Benchmark flags).
+# Needs root: the private namespaces and the loopback KDC.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The scaling profile needs perf, which the test suite does not.
+if ! command -v perf >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends linux-perf \
+    >/dev/null
+fi
 bash scripts/build.sh
 build=${BUILD_DIR:-build}
 
-echo "cores: $(nproc)   load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "cores: $(nproc)   load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 tests/namespace/run_in_namespace.sh --agent-lib "$PWD/$build/agent_standin/lib64" -- \
   "$build/bench/locator_bench" "$@"
 echo
 bash bench/instructions.sh "$build"
+echo
+bash bench/scaling_profile.sh "$build"
+echo
+bash bench/kinit_timing.sh "$build"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
