@@ -28,7 +28,9 @@ struct EntryCase {
 };
 
 // Failure messages name the case.
-void PrintTo(const EntryCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const EntryCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 const std::string kValue300(300, 'v');
 const std::string kText2000 = [] {

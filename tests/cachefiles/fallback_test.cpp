@@ -103,7 +103,9 @@ class Fallback : public cachefiles_test::StateDirTest {
   }
   // Everything a lookup for ALPHA could use, so that a case that must not
   // read a file shows it by answering nothing.
-  static void write_every_file() { write_all({{kRealmFile, kRealmText}, kDomainAlpha, kController}); }
+  static void write_every_file() {
+    write_all({{kRealmFile, kRealmText}, kDomainAlpha, kController});
+  }
 };
 
 struct FallbackCase {
@@ -118,66 +120,181 @@ struct FallbackCase {
 };
 
 // Failure messages name the case.
-void PrintTo(const FallbackCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FallbackCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 const FallbackCase kFallbackCases[] = {
-    {"kdc_from_realm_file", {{kRealmFile, kRealmText}}, "ALPHA", locate_service_kdc, AF_UNSPEC,
-     0, kKdcAnswer, {kRealmPath}},
-    {"master_kdc_from_realm_file", {{kRealmFile, kRealmText}}, "ALPHA",
-     locate_service_master_kdc, AF_UNSPEC, 0, kKdcAnswer, {kRealmPath}},
-    {"kpasswd_from_realm_file", {{kRealmFile, kRealmText}}, "ALPHA", locate_service_kpasswd,
-     AF_UNSPEC, 0, kKpasswdAnswer, {kRealmPath}},
-    {"bare_host_serves_kpasswd", {{kRealmFile, "bare.alpha.test"}}, "ALPHA",
-     locate_service_kpasswd, AF_UNSPEC, 0, {"127.0.10.4:464"}, {kRealmPath}},
-    {"ipv6_asked_ipv4_answered", {{kRealmFile, kRealmText}}, "ALPHA", locate_service_kdc,
-     AF_INET6, 0, kKdcAnswer, {kRealmPath}},
+    {"kdc_from_realm_file",
+     {{kRealmFile, kRealmText}},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kKdcAnswer,
+     {kRealmPath}},
+    {"master_kdc_from_realm_file",
+     {{kRealmFile, kRealmText}},
+     "ALPHA",
+     locate_service_master_kdc,
+     AF_UNSPEC,
+     0,
+     kKdcAnswer,
+     {kRealmPath}},
+    {"kpasswd_from_realm_file",
+     {{kRealmFile, kRealmText}},
+     "ALPHA",
+     locate_service_kpasswd,
+     AF_UNSPEC,
+     0,
+     kKpasswdAnswer,
+     {kRealmPath}},
+    {"bare_host_serves_kpasswd",
+     {{kRealmFile, "bare.alpha.test"}},
+     "ALPHA",
+     locate_service_kpasswd,
+     AF_UNSPEC,
+     0,
+     {"127.0.10.4:464"},
+     {kRealmPath}},
+    {"ipv6_asked_ipv4_answered",
+     {{kRealmFile, kRealmText}},
+     "ALPHA",
+     locate_service_kdc,
+     AF_INET6,
+     0,
+     kKdcAnswer,
+     {kRealmPath}},
     {"unresolvable_realm_file_host_decides",
-     {{kRealmFile, "KDC:nowhere.invalid,"}, kDomainAlpha, kController}, "ALPHA",
-     locate_service_kdc, AF_UNSPEC, KRB5KDC_ERR_SERVER_NOMATCH, {}, {kRealmPath}},
+     {{kRealmFile, "KDC:nowhere.invalid,"}, kDomainAlpha, kController},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     KRB5KDC_ERR_SERVER_NOMATCH,
+     {},
+     {kRealmPath}},
     {"realm_file_one_short_of_buffer_is_read",
-     {{kRealmFile, padded("KDC:kdc.alpha.test,", 3135)}, kDomainAlpha, kController}, "ALPHA",
-     locate_service_kdc, AF_UNSPEC, 0, kKdcAnswer, {kRealmPath}},
+     {{kRealmFile, padded("KDC:kdc.alpha.test,", 3135)}, kDomainAlpha, kController},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kKdcAnswer,
+     {kRealmPath}},
 
-    {"realm_file_absent", {kDomainAlpha, kController}, "ALPHA", locate_service_kdc, AF_UNSPEC, 0,
-     kControllerKdcAnswer, {kRealmPath, kDomainPath, kDomainControllerPath}},
-    {"realm_file_empty", {{kRealmFile, ""}, kDomainAlpha, kController}, "ALPHA",
-     locate_service_kdc, AF_UNSPEC, 0, kControllerKdcAnswer,
+    {"realm_file_absent",
+     {kDomainAlpha, kController},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
+     {kRealmPath, kDomainPath, kDomainControllerPath}},
+    {"realm_file_empty",
+     {{kRealmFile, ""}, kDomainAlpha, kController},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
      {kRealmPath, kDomainPath, kDomainControllerPath}},
     {"realm_file_as_long_as_buffer",
-     {{kRealmFile, padded("KDC:kdc.alpha.test,", 3136)}, kDomainAlpha, kController}, "ALPHA",
-     locate_service_kdc, AF_UNSPEC, 0, kControllerKdcAnswer,
+     {{kRealmFile, padded("KDC:kdc.alpha.test,", 3136)}, kDomainAlpha, kController},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
      {kRealmPath, kDomainPath, kDomainControllerPath}},
-    {"realm_file_world_writable", {{kRealmFile, kRealmText, 0666}, kDomainAlpha, kController},
-     "ALPHA", locate_service_kdc, AF_UNSPEC, 0, kControllerKdcAnswer,
+    {"realm_file_world_writable",
+     {{kRealmFile, kRealmText, 0666}, kDomainAlpha, kController},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
      {kRealmPath, kDomainPath, kDomainControllerPath}},
-    {"controller_for_master_kdc", {kDomainAlpha, kController}, "ALPHA",
-     locate_service_master_kdc, AF_UNSPEC, 0, kControllerKdcAnswer,
+    {"controller_for_master_kdc",
+     {kDomainAlpha, kController},
+     "ALPHA",
+     locate_service_master_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
      {kRealmPath, kDomainPath, kDomainControllerPath}},
-    {"controller_for_kpasswd", {kDomainAlpha, kController}, "ALPHA", locate_service_kpasswd,
-     AF_UNSPEC, 0, kControllerKpasswdAnswer, {kRealmPath, kDomainPath, kDomainControllerPath}},
-    {"controller_unresolvable", {kDomainAlpha, {kDomainControllerFile, "nowhere.invalid"}},
-     "ALPHA", locate_service_kdc, AF_UNSPEC, KRB5KDC_ERR_SERVER_NOMATCH, {},
+    {"controller_for_kpasswd",
+     {kDomainAlpha, kController},
+     "ALPHA",
+     locate_service_kpasswd,
+     AF_UNSPEC,
+     0,
+     kControllerKpasswdAnswer,
      {kRealmPath, kDomainPath, kDomainControllerPath}},
-    {"domain_with_trailing_newline", {{kDomainFile, "Alpha\n"}, kController}, "ALPHA",
-     locate_service_kdc, AF_UNSPEC, KRB5_PLUGIN_NO_HANDLE, {}, {kRealmPath, kDomainPath}},
-    {"domain_of_another_realm", {{kDomainFile, "Beta"}, kController}, "ALPHA",
-     locate_service_kdc, AF_UNSPEC, KRB5_PLUGIN_NO_HANDLE, {}, {kRealmPath, kDomainPath}},
-    {"controller_file_absent", {kDomainAlpha}, "ALPHA", locate_service_kdc, AF_UNSPEC,
-     KRB5_PLUGIN_NO_HANDLE, {}, {kRealmPath, kDomainPath, kDomainControllerPath}},
-    {"no_files", {}, "ALPHA", locate_service_kdc, AF_UNSPEC, KRB5_PLUGIN_NO_HANDLE, {},
+    {"controller_unresolvable",
+     {kDomainAlpha, {kDomainControllerFile, "nowhere.invalid"}},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     KRB5KDC_ERR_SERVER_NOMATCH,
+     {},
+     {kRealmPath, kDomainPath, kDomainControllerPath}},
+    {"domain_with_trailing_newline",
+     {{kDomainFile, "Alpha\n"}, kController},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     KRB5_PLUGIN_NO_HANDLE,
+     {},
+     {kRealmPath, kDomainPath}},
+    {"domain_of_another_realm",
+     {{kDomainFile, "Beta"}, kController},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     KRB5_PLUGIN_NO_HANDLE,
+     {},
+     {kRealmPath, kDomainPath}},
+    {"controller_file_absent",
+     {kDomainAlpha},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     KRB5_PLUGIN_NO_HANDLE,
+     {},
+     {kRealmPath, kDomainPath, kDomainControllerPath}},
+    {"no_files",
+     {},
+     "ALPHA",
+     locate_service_kdc,
+     AF_UNSPEC,
+     KRB5_PLUGIN_NO_HANDLE,
+     {},
      {kRealmPath, kDomainPath}},
 
     {"long_realm_cut_for_path_and_domain",
-     {{kDomainFile, std::string(200, 'Q') + std::string(55, 'Z')}, kController}, kLongRealm,
-     locate_service_kdc, AF_UNSPEC, 0, kControllerKdcAnswer,
+     {{kDomainFile, std::string(200, 'Q') + std::string(55, 'Z')}, kController},
+     kLongRealm,
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
      {"/var/quellordix//kset.dc." + kLongRealmCut, kDomainPath, kDomainControllerPath}},
-    {"long_realm_whole_matches_no_domain", {{kDomainFile, kLongRealm}, kController}, kLongRealm,
-     locate_service_kdc, AF_UNSPEC, KRB5_PLUGIN_NO_HANDLE, {},
+    {"long_realm_whole_matches_no_domain",
+     {{kDomainFile, kLongRealm}, kController},
+     kLongRealm,
+     locate_service_kdc,
+     AF_UNSPEC,
+     KRB5_PLUGIN_NO_HANDLE,
+     {},
      {"/var/quellordix//kset.dc." + kLongRealmCut, kDomainPath}},
     // A file stands where the slash would lead; it must not be read.
     {"realm_with_slash_has_no_realm_file",
-     {{"kset.dc.alpha/b", kRealmText}, {kDomainFile, "ALPHA/B"}, kController}, "ALPHA/B",
-     locate_service_kdc, AF_UNSPEC, 0, kControllerKdcAnswer,
+     {{"kset.dc.alpha/b", kRealmText}, {kDomainFile, "ALPHA/B"}, kController},
+     "ALPHA/B",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
      {kDomainPath, kDomainControllerPath}},
 };
 
@@ -241,7 +358,8 @@ TEST_P(UnservedType, NoMatchBeforeAnyFileIsRead) {
 
 // 0, kadmin, krb524 and the first value past kpasswd.
 INSTANTIATE_TEST_SUITE_P(Types, UnservedType,
-                         ::testing::Values(0, locate_service_kadmin, locate_service_krb524, 6));
+                         ::testing::Values(0, locate_service_kadmin, locate_service_krb524, 6),
+                         [](const auto &info) { return "type_" + std::to_string(info.param); });
 
 class SocketType : public Fallback, public ::testing::WithParamInterface<int32_t> {};
 
@@ -265,7 +383,10 @@ TEST_P(SocketType, ReachesTheHintsUnchanged) {
   EXPECT_EQ(question.hints.ai_protocol, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, SocketType, ::testing::Values(SOCK_STREAM, SOCK_DGRAM));
+INSTANTIATE_TEST_SUITE_P(Types, SocketType, ::testing::Values(SOCK_STREAM, SOCK_DGRAM),
+                         [](const auto &info) {
+                           return std::string(info.param == SOCK_STREAM ? "stream" : "datagram");
+                         });
 
 // Restores the process-wide size whichever way a test ends.
 class BufferSizeOverride {
@@ -281,17 +402,19 @@ class BufferSizeOverride {
   uint64_t saved_;
 };
 
-// The per-realm buffer is sized when the lookup runs, not when it was built.
+// The per-realm buffer is sized when the lookup runs, not when it was built:
+// a file of 4000 bytes is too long for the built-in size and fits a buffer of
+// 5000 (a sanitizer build catches a buffer that kept the built-in size while
+// only the read followed the change).
 TEST_F(Fallback, RealmBufferSizedAtCallTime) {
-  write_all({{kRealmFile, padded("KDC:kdc.alpha.test,", 100)}, kDomainAlpha, kController});
-
-  EXPECT_THAT(look_up("ALPHA", locate_service_kdc, SOCK_DGRAM, AF_INET).endpoints,
-              UnorderedElementsAreArray(kKdcAnswer));
+  write_all({{kRealmFile, padded("KDC:kdc.alpha.test,", 4000)}, kDomainAlpha, kController});
   {
-    BufferSizeOverride smaller(100);
+    BufferSizeOverride larger(5000);
     EXPECT_THAT(look_up("ALPHA", locate_service_kdc, SOCK_DGRAM, AF_INET).endpoints,
-                UnorderedElementsAreArray(kControllerKdcAnswer));
+                UnorderedElementsAreArray(kKdcAnswer));
   }
+  EXPECT_THAT(look_up("ALPHA", locate_service_kdc, SOCK_DGRAM, AF_INET).endpoints,
+              UnorderedElementsAreArray(kControllerKdcAnswer));
 }
 
 }  // namespace

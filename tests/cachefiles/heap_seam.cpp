@@ -36,7 +36,9 @@ void watch(bool refuse) {
   watching = true;
 }
 
-void stop() { watching = false; }
+void stop() {
+  watching = false;
+}
 
 std::vector<Allocation> allocations() {
   return std::vector<Allocation>(allocated.begin(),
@@ -44,7 +46,8 @@ std::vector<Allocation> allocations() {
 }
 
 std::vector<void *> freed() {
-  return std::vector<void *>(released.begin(), released.begin() + static_cast<long>(released_count));
+  return std::vector<void *>(released.begin(),
+                             released.begin() + static_cast<long>(released_count));
 }
 
 size_t outstanding() {
@@ -52,9 +55,9 @@ size_t outstanding() {
     return std::find(released.begin(), released.begin() + static_cast<long>(released_count),
                      block) != released.begin() + static_cast<long>(released_count);
   };
-  return static_cast<size_t>(std::count_if(
-      allocated.begin(), allocated.begin() + static_cast<long>(allocated_count),
-      [&](const Allocation &a) { return a.block != nullptr && !is_freed(a.block); }));
+  return static_cast<size_t>(
+      std::count_if(allocated.begin(), allocated.begin() + static_cast<long>(allocated_count),
+                    [&](const Allocation &a) { return a.block != nullptr && !is_freed(a.block); }));
 }
 
 }  // namespace heap_seam

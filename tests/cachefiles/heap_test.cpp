@@ -29,7 +29,9 @@ struct HeapCase {
 };
 
 // Failure messages name the case.
-void PrintTo(const HeapCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const HeapCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 const HeapCase kHeapCases[] = {
     {"realm_file_with_entry", "KDC:kdc.alpha.test,\nKPASSWD:kpasswd.alpha.test,\n", 1},

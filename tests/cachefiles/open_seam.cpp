@@ -22,9 +22,13 @@ void record(const char *path, int flags, int fd) {
 
 }  // namespace
 
-void clear() { recorded.clear(); }
+void clear() {
+  recorded.clear();
+}
 
-std::vector<Open> opens() { return recorded; }
+std::vector<Open> opens() {
+  return recorded;
+}
 
 std::vector<std::string> opened_paths() {
   std::vector<std::string> paths;

@@ -33,7 +33,9 @@ constexpr char kGoodText[] = "KDC:kdc.alpha.test,";
 constexpr unsigned kChildAlarmSeconds = 10;
 
 // Files this process makes can pass the owner test only for user ids 0 to 4.
-bool own_files_trusted() { return geteuid() <= 4; }
+bool own_files_trusted() {
+  return geteuid() <= 4;
+}
 
 struct BoundaryCase {
   const char *name;
@@ -43,7 +45,9 @@ struct BoundaryCase {
 };
 
 // Failure messages name the case.
-void PrintTo(const BoundaryCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BoundaryCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 const BoundaryCase kBoundaryCases[] = {
     {"one_byte", kRealmBufferSize, "x", 1},
@@ -119,9 +123,13 @@ struct SceneCase {
 };
 
 // Failure messages name the case.
-void PrintTo(const SceneCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SceneCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
-void good_file(const ScratchDir &, const std::string &path) { write_file(path, kGoodText); }
+void good_file(const ScratchDir &, const std::string &path) {
+  write_file(path, kGoodText);
+}
 
 void owned_by(const std::string &path, uid_t uid) {
   ASSERT_EQ(lchown(path.c_str(), uid, static_cast<gid_t>(-1)), 0) << strerror(errno);
@@ -129,7 +137,8 @@ void owned_by(const std::string &path, uid_t uid) {
 
 const SceneCase kSceneCases[] = {
     {"good_file", good_file, false, 1},
-    {"owner_4", [](const ScratchDir &d, const std::string &p) {
+    {"owner_4",
+     [](const ScratchDir &d, const std::string &p) {
        good_file(d, p);
        owned_by(p, 4);
      },
@@ -150,12 +159,13 @@ const SceneCase kSceneCases[] = {
      },
      false, 0},
     {"fifo_without_writer",
-     [](const ScratchDir &, const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
-     false, 0},
+     [](const ScratchDir &, const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false,
+     0},
     {"directory",
-     [](const ScratchDir &, const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); },
-     false, 0},
-    {"owner_5", [](const ScratchDir &d, const std::string &p) {
+     [](const ScratchDir &, const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, false,
+     0},
+    {"owner_5",
+     [](const ScratchDir &d, const std::string &p) {
        good_file(d, p);
        owned_by(p, 5);
      },

@@ -21,16 +21,20 @@ void clear() {
   hook = nullptr;
 }
 
-std::vector<Question> questions() { return recorded; }
+std::vector<Question> questions() {
+  return recorded;
+}
 
-void on_question(std::function<void()> new_hook) { hook = std::move(new_hook); }
+void on_question(std::function<void()> new_hook) {
+  hook = std::move(new_hook);
+}
 
 }  // namespace resolve_seam
 
 extern "C" int __wrap_getaddrinfo(const char *host, const char *service,
                                   const struct addrinfo *hints, struct addrinfo **list) {
-  resolve_seam::Question question{host != nullptr ? host : "", service != nullptr ? service : "",
-                                  hints != nullptr, {}};
+  resolve_seam::Question question{
+      host != nullptr ? host : "", service != nullptr ? service : "", hints != nullptr, {}};
   if (hints != nullptr) question.hints = *hints;
   resolve_seam::recorded.push_back(question);
   if (resolve_seam::hook) resolve_seam::hook();

@@ -90,8 +90,7 @@ void StateDirTest::TearDown() {
   if (getenv("ZEL_NS_STATE") != nullptr) empty_folder(kStateDir);
 }
 
-void StateDirTest::write_cache_file(std::string_view name, std::string_view content,
-                                    mode_t mode) {
+void StateDirTest::write_cache_file(std::string_view name, std::string_view content, mode_t mode) {
   const std::string path = std::string(kStateDir) + "/" + std::string(name);
   // Folders on the way, for names that lead below the state folder.
   for (size_t slash = path.find('/', sizeof kStateDir); slash != std::string::npos;

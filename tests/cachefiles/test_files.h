@@ -44,8 +44,7 @@ class StateDirTest : public ::testing::Test {
 
   // Writes a cache file, named relative to the state folder; a name with a
   // slash gets the folders it names.
-  static void write_cache_file(std::string_view name, std::string_view content,
-                               mode_t mode = 0644);
+  static void write_cache_file(std::string_view name, std::string_view content, mode_t mode = 0644);
 };
 
 }  // namespace cachefiles_test
