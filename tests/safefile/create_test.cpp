@@ -34,7 +34,7 @@ enum class Before {
 };
 
 std::string build(Before before, const TempDir &dir) {
-  const std::string path = dir / "f";
+  std::string path = dir / "f";
   switch (before) {
     case Before::Nothing:
       break;

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +42,8 @@ int fail_or(int error, Real real, Args... args) {
 
 }  // namespace
 
+// The linker gives these names their meaning.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 FILE *__real_fdopen(int fd, const char *mode);
 int __real_ftruncate(int fd, off_t length);
@@ -84,6 +85,7 @@ int __wrap_close(int fd) {
   return rc;
 }
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace safefile_test {
 namespace {

@@ -10,7 +10,7 @@ bool scene_needs_chown(ReadScene scene) {
 }
 
 std::string build_read_scene(ReadScene scene, const TempDir &dir) {
-  const std::string file = dir / "file";
+  std::string file = dir / "file";
   switch (scene) {
     case ReadScene::GoodFile:
       write_file(file, kSceneContent, 0644);

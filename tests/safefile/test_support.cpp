@@ -47,7 +47,7 @@ void remove_tree(const std::string &path) {
     }
     closedir(dir);
   }
-  for (const std::string &name : names) remove_tree(path + "/" + name);
+  for (const std::string &name : names) remove_tree(path + '/' += name);
   (void)rmdir(path.c_str());
 }
 
@@ -174,7 +174,7 @@ std::set<int> open_descriptors() {
   const int own = dirfd(dir);
   while (const dirent *entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    const int fd = atoi(entry->d_name);
+    const int fd = static_cast<int>(strtol(entry->d_name, nullptr, 10));
     if (fd != own) fds.insert(fd);
   }
   closedir(dir);
