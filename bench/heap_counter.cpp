@@ -28,7 +28,9 @@ inline void count_allocation(const void *return_address, size_t size) {
 
 }  // namespace
 
-HeapCount heap_count() { return counts; }
+HeapCount heap_count() {
+  return counts;
+}
 
 void watch_callers_in(uintptr_t begin, uintptr_t end) {
   watched_begin = begin;

@@ -23,14 +23,14 @@ class HeapTally {
   HeapTally() : before_(heap_count()) {}
   void report(benchmark::State &state) const {
     const HeapCount after = heap_count();
-    state.counters["heap_allocs"] = benchmark::Counter(
-        static_cast<double>(after.allocations - before_.allocations),
-        benchmark::Counter::kAvgIterations);
+    state.counters["heap_allocs"] =
+        benchmark::Counter(static_cast<double>(after.allocations - before_.allocations),
+                           benchmark::Counter::kAvgIterations);
     state.counters["heap_frees"] = benchmark::Counter(
         static_cast<double>(after.releases - before_.releases), benchmark::Counter::kAvgIterations);
-    state.counters["plugin_allocs"] =
-        benchmark::Counter(static_cast<double>(after.direct_allocations - before_.direct_allocations),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["plugin_allocs"] = benchmark::Counter(
+        static_cast<double>(after.direct_allocations - before_.direct_allocations),
+        benchmark::Counter::kAvgIterations);
     state.counters["plugin_bytes"] =
         benchmark::Counter(static_cast<double>(after.direct_bytes - before_.direct_bytes),
                            benchmark::Counter::kAvgIterations);

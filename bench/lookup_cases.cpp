@@ -46,9 +46,8 @@ const FloorCase *find_floor_case(std::string_view name) {
 LookupOutcome run_lookup(const krb5plugin_service_locate_ftable &table, void *context,
                          const LookupCase &lookup) {
   int addresses = 0;
-  const krb5_error_code result = table.lookup(context, lookup.type, lookup.realm,
-                                              kLookupSocketType, kLookupFamily, count_address,
-                                              &addresses);
+  const krb5_error_code result = table.lookup(context, lookup.type, lookup.realm, kLookupSocketType,
+                                              kLookupFamily, count_address, &addresses);
   return {result, addresses};
 }
 

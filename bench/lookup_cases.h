@@ -27,8 +27,8 @@ struct LookupCase {
 
 inline constexpr std::array<LookupCase, 6> kLookupCases = {{
     {"realm_file_kdc", Session::kNone, locate_service_kdc, bench_fixture::kRealmWithFile, 0, 1},
-    {"realm_file_kpasswd", Session::kNone, locate_service_kpasswd, bench_fixture::kRealmWithFile,
-     0, 1},
+    {"realm_file_kpasswd", Session::kNone, locate_service_kpasswd, bench_fixture::kRealmWithFile, 0,
+     1},
     {"domain_controller", Session::kNone, locate_service_kdc, bench_fixture::kDomainRealm, 0, 1},
     {"agent_answer", Session::kAgent, locate_service_kdc, bench_fixture::kRealmWithFile, 0, 3},
     {"agent_declined", Session::kAgent, locate_service_kpasswd, bench_fixture::kRealmWithFile,

@@ -15,7 +15,9 @@ PluginUnderTest::PluginUnderTest(const std::string &path) {
   }
 }
 
-PluginUnderTest::~PluginUnderTest() { dlclose(handle_); }
+PluginUnderTest::~PluginUnderTest() {
+  dlclose(handle_);
+}
 
 void *PluginUnderTest::open_context() const {
   void *context = nullptr;

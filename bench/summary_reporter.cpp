@@ -25,9 +25,9 @@ void SummaryReporter::ReportRuns(const std::vector<Run> &runs) {
     if (run.error_occurred) continue;
     // Times are kept in nanoseconds whatever unit a benchmark reports in.
     const double to_ns = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    const Sample sample{run.GetAdjustedCPUTime() * to_ns, run.GetAdjustedRealTime() * to_ns,
-                        counter(run, "items_per_second"), counter(run, "heap_allocs"),
-                        counter(run, "heap_frees"), counter(run, "plugin_allocs"), counter(run, "plugin_bytes")};
+    const Sample sample{run.GetAdjustedCPUTime() * to_ns, counter(run, "items_per_second"),
+                        counter(run, "heap_allocs"),      counter(run, "heap_frees"),
+                        counter(run, "plugin_allocs"),    counter(run, "plugin_bytes")};
     auto &statistics = samples_[{run.run_name.function_name, run.threads}];
     if (run.run_type == Run::RT_Aggregate) {
       statistics[run.aggregate_name] = sample;

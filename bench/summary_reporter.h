@@ -28,7 +28,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  private:
   struct Sample {
     double cpu_ns;
-    double real_ns;
     double items_per_second;
     double heap_allocations;
     double heap_releases;
