@@ -19,9 +19,9 @@ namespace {
 
 // nobody / nogroup on Debian; any id above 4 would do.
 constexpr uid_t kUnprivilegedId = 65534;
-// Long enough for any single call of the library, short enough that a
-// regression that blocks ends the test quickly.
-constexpr unsigned kChildAlarmSeconds = 5;
+// Generous even for a call under valgrind on a loaded machine; a call that
+// blocks ends its case after this long instead of hanging the run.
+constexpr unsigned kChildAlarmSeconds = 10;
 // The child's exit code when it could not become the unprivileged user.
 constexpr int kCouldNotDrop = 99;
 
