@@ -1,10 +1,10 @@
 #include <alloca.h>
 #include <ctype.h>
-#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
 #include <array>
+#include <string_view>
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/copy_cut.h"
@@ -13,7 +13,12 @@ uint64_t cache_file_buffer_size = 3136;
 
 namespace {
 
-constexpr char kRealmFileFormat[] = "/var/quellordix//kset.dc.%s";
+constexpr std::string_view kRealmFileFormat = "/var/quellordix//kset.dc.%s";
+// The format's fixed part; the realm takes the place of its "%s". Copied by
+// hand because formatting costs more than the rest of the path work.
+constexpr std::string_view kRealmFilePrefix =
+    kRealmFileFormat.substr(0, kRealmFileFormat.size() - 2);
+static_assert(kRealmFileFormat.ends_with("%s"));
 constexpr char kDomainFile[] = "/var/quellordix//kset.domain";
 constexpr char kDomainControllerFile[] = "/var/quellordix//kset.domaincontroller";
 
@@ -55,8 +60,10 @@ bool host_from_realm_file(const char *lowered, const char *key, char (&host)[kHo
   // A slash would lead the path out of the agent's directory.
   if (strchr(lowered, '/') != nullptr) return false;
 
+  // At most 25 + 255 characters: never cut.
   char path[kPathSize];
-  (void)snprintf(path, sizeof path, kRealmFileFormat, lowered);
+  memcpy(path, kRealmFilePrefix.data(), kRealmFilePrefix.size());
+  copy_cut(path + kRealmFilePrefix.size(), kPathSize - kRealmFilePrefix.size(), lowered);
 
   const auto size = static_cast<int32_t>(cache_file_buffer_size);
   char *text = static_cast<char *>(alloca(cache_file_buffer_size));

@@ -1,6 +1,7 @@
 #include <netdb.h>
-#include <stdio.h>
 #include <sys/socket.h>
+
+#include <charconv>
 
 #include "cachefiles/cachefiles.h"
 
@@ -16,7 +17,8 @@ krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32
   hints.ai_socktype = socket_type;
 
   char port_text[100];
-  (void)snprintf(port_text, sizeof port_text, "%d", port);
+  // Decimal, as "%d" would write it, without the cost of formatting.
+  *std::to_chars(port_text, port_text + sizeof port_text - 1, port).ptr = '\0';
 
   struct addrinfo *list = nullptr;
   if (getaddrinfo(host, port_text, &hints, &list) != 0) return KRB5KDC_ERR_SERVER_NOMATCH;
