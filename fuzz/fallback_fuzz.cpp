@@ -51,7 +51,9 @@ struct Reader {
   }
 };
 
-size_t le16(const uint8_t *bytes) { return bytes[0] | (static_cast<size_t>(bytes[1]) << 8); }
+size_t le16(const uint8_t *bytes) {
+  return bytes[0] | (static_cast<size_t>(bytes[1]) << 8);
+}
 
 // The per-realm file's name as the fallback builds it, or empty when the
 // realm can have none that this folder could hold.
@@ -77,8 +79,7 @@ void check_answer(krb5_error_code result, const struct addrinfo *list, uint32_t 
   for (const struct addrinfo *entry = list; entry != nullptr; entry = entry->ai_next) {
     require(entry->ai_family == AF_INET);
     require(entry->ai_addr != nullptr && entry->ai_addr->sa_family == AF_INET);
-    require(ntohs(reinterpret_cast<const struct sockaddr_in *>(entry->ai_addr)->sin_port) ==
-            port);
+    require(ntohs(reinterpret_cast<const struct sockaddr_in *>(entry->ai_addr)->sin_port) == port);
     if (socket_type != 0) require(entry->ai_socktype == socket_type);
   }
 }
@@ -122,9 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if ((flags & 4) != 0) hardening::place_file("kset.domaincontroller", controller_text);
 
   struct addrinfo *list = reinterpret_cast<struct addrinfo *>(&reader);
-  const krb5_error_code result =
-      lookup_from_cache(realm.c_str(), static_cast<enum locate_service_type>(service), socket_type,
-                        family, &list);
+  const krb5_error_code result = lookup_from_cache(
+      realm.c_str(), static_cast<enum locate_service_type>(service), socket_type, family, &list);
   check_answer(result, list, service, socket_type);
   if (result == 0) freeaddrinfo(list);
   return 0;

@@ -26,7 +26,9 @@ struct BadInput {
   Expect expect;
 };
 
-void PrintTo(const BadInput &input, std::ostream *out) { *out << input.name; }
+void PrintTo(const BadInput &input, std::ostream *out) {
+  *out << input.name;
+}
 
 std::string with_nul(const char *before, const char *after) {
   return std::string(before) + '\0' + after;
@@ -58,7 +60,9 @@ std::string high_bytes() {
   return text;
 }
 
-void realm_file_is(const std::string &bytes) { place_file(realm_file(kLowered), bytes); }
+void realm_file_is(const std::string &bytes) {
+  place_file(realm_file(kLowered), bytes);
+}
 
 void symlink_realm_file_to(const char *target) {
   ASSERT_EQ(symlink(target, state_path(realm_file(kLowered)).c_str()), 0) << target;

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,7 +60,9 @@ void create_with(const std::string &path, mode_t mode, const char *text) {
   close(fd);
 }
 
-void make_honest(const std::string &path) { create_with(path, 0644, kHonestText); }
+void make_honest(const std::string &path) {
+  create_with(path, 0644, kHonestText);
+}
 
 void make_symlink(const std::string &path) {
   if (symlink(state_path(kAttackerName).c_str(), path.c_str()) != 0) fail_at("symlink", path);
@@ -72,7 +73,9 @@ void make_hard_link(const std::string &path) {
 void make_fifo(const std::string &path) {
   if (mkfifo(path.c_str(), 0644) != 0) fail_at("mkfifo", path);
 }
-void make_world_writable(const std::string &path) { create_with(path, 0666, kAttackerText); }
+void make_world_writable(const std::string &path) {
+  create_with(path, 0666, kAttackerText);
+}
 // An attacker's own file is theirs from birth; a root process can only give
 // one away after creating it, so it does that aside and renames it in whole.
 void make_foreign_owner(const std::string &path) {
@@ -97,7 +100,9 @@ struct HostileKind {
   bool removed_between_lookups;
 };
 
-void PrintTo(const HostileKind &kind, std::ostream *out) { *out << kind.name; }
+void PrintTo(const HostileKind &kind, std::ostream *out) {
+  *out << kind.name;
+}
 
 constexpr HostileKind kHostileKinds[] = {
     {"symlink", make_symlink, false, false},

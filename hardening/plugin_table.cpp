@@ -47,8 +47,8 @@ int collect(void *data, int socket_type, struct sockaddr *address) {
 Answer lookup(const PluginContext &context, enum locate_service_type service, const char *realm,
               int socket_type, int family) {
   Answer answer{0, {}};
-  answer.code = context.table().lookup(context.data(), service, realm, socket_type, family,
-                                       collect, &answer.addresses);
+  answer.code = context.table().lookup(context.data(), service, realm, socket_type, family, collect,
+                                       &answer.addresses);
   return answer;
 }
 

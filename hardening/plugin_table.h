@@ -67,7 +67,9 @@ Answer lookup(const PluginContext &context, enum locate_service_type service, co
               int socket_type = SOCK_DGRAM, int family = AF_INET);
 
 // 127.0.0.N in host byte order.
-constexpr uint32_t loopback(uint8_t n) { return 0x7f000000u | n; }
+constexpr uint32_t loopback(uint8_t n) {
+  return 0x7f000000u | n;
+}
 
 std::string describe(const Answer &answer);
 

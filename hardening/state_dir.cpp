@@ -15,12 +15,15 @@ namespace hardening {
 bool in_private_state_dir() {
   const char *state = getenv("ZEL_NS_STATE");
   if (state == nullptr) return false;
-  struct stat ours {}, seen {};
+  struct stat ours {
+  }, seen{};
   if (stat(state, &ours) != 0 || stat(kStateDir, &seen) != 0) return false;
   return ours.st_dev == seen.st_dev && ours.st_ino == seen.st_ino;
 }
 
-std::string state_path(std::string_view name) { return std::string(kStateDir).append(name); }
+std::string state_path(std::string_view name) {
+  return std::string(kStateDir).append(name);
+}
 
 std::string realm_file(std::string_view lowered_realm) {
   return std::string("kset.dc.").append(lowered_realm);

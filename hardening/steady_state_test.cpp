@@ -52,10 +52,13 @@ struct PathCase {
   Reported expected;
 };
 
-void PrintTo(const PathCase &path, std::ostream *out) { *out << path.name; }
+void PrintTo(const PathCase &path, std::ostream *out) {
+  *out << path.name;
+}
 
 const PathCase kPaths[] = {
-    {"agent", "session open\nstatus * 0\naddr * 127.0.0.21 88 dgram\n",
+    {"agent",
+     "session open\nstatus * 0\naddr * 127.0.0.21 88 dgram\n",
      {SOCK_DGRAM, loopback(21), 88}},
     {"cache_files", "", {SOCK_DGRAM, loopback(11), 88}},
 };
