@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The hardening runs, after the plain build's own tests (scripts/test.sh):
 #   1. the whole unit and plug-in suite under AddressSanitizer and
-#      UndefinedBehaviorSanitizer (the end-to-end and package runs are left
-#      out: they load the plug-in into the system's unsanitized Kerberos tools);
+#      UndefinedBehaviorSanitizer (the end-to-end and package runs leave
+#      themselves out: they load the plug-in into the system's unsanitized
+#      Kerberos tools);
 #   2. every test binary of the plain build under valgrind memcheck;
 #   3. the concurrency tests under ThreadSanitizer;
 #   4. a bounded run of each libFuzzer target from its seed corpus.
@@ -40,7 +41,7 @@ configure_and_build() {
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: unit and plug-in suite"
 configure_and_build asan "$prefix-asan"
-run_ctest "$prefix-asan" -j "$jobs" -LE '^(e2e|fuzz)$' -E '^packaging\.'
+run_ctest "$prefix-asan" -j "$jobs" -LE '^(e2e|fuzz)$'
 
 step "valgrind memcheck: every test binary of $plain"
 cmake -DBUILD_DIR="$plain" -DEXCLUDE_LABELS="e2e;fuzz" -P hardening/valgrind_suite.cmake
