@@ -22,18 +22,19 @@ const char *plugin_path() {
 }  // namespace
 
 BenchSetup::BenchSetup() : plugin_(plugin_path()) {
+  if (plugin_.table() == nullptr) throw std::runtime_error(plugin_.error());
   bench_fixture::write_cache_files();
   const std::string script = bench_fixture::write_agent_script();
   unsetenv(kScriptVariable);
   unsetenv("QUOR_STANDIN_RECORD");
-  no_session_context_ = plugin_.open_context();
+  open_context(no_session_context_);
   setenv(kScriptVariable, script.c_str(), 1);
-  agent_context_ = plugin_.open_context();
+  open_context(agent_context_);
 }
 
-BenchSetup::~BenchSetup() {
-  plugin_.close_context(agent_context_);
-  plugin_.close_context(no_session_context_);
+void BenchSetup::open_context(std::optional<zel_test::PluginContext> &context) const {
+  const krb5_error_code rc = context.emplace(table()).init_result();
+  if (rc != 0) throw std::runtime_error("locator init returned " + std::to_string(rc));
 }
 
 void BenchSetup::check(const LookupCase &lookup) const {

@@ -3,22 +3,24 @@
 #ifndef BENCH_BENCH_SETUP_H
 #define BENCH_BENCH_SETUP_H
 
+#include <optional>
+
 #include "bench/lookup_cases.h"
-#include "bench/plugin_under_test.h"
+#include "tests/support/loaded_plugin.h"
+#include "tests/support/plugin_context.h"
 
 class BenchSetup {
  public:
   // Throws std::runtime_error when the files, the plug-in or a context cannot
   // be had.
   BenchSetup();
-  ~BenchSetup();
   BenchSetup(const BenchSetup &) = delete;
   BenchSetup &operator=(const BenchSetup &) = delete;
 
-  const PluginUnderTest &plugin() const { return plugin_; }
-  const krb5plugin_service_locate_ftable &table() const { return plugin_.table(); }
+  const zel_test::LoadedPlugin &plugin() const { return plugin_; }
+  const krb5plugin_service_locate_ftable &table() const { return *plugin_.table(); }
   void *context(Session session) const {
-    return session == Session::kAgent ? agent_context_ : no_session_context_;
+    return (session == Session::kAgent ? agent_context_ : no_session_context_)->data();
   }
 
   // Runs the case once and throws when it does not answer as designed, so a
@@ -26,9 +28,12 @@ class BenchSetup {
   void check(const LookupCase &lookup) const;
 
  private:
-  PluginUnderTest plugin_;
-  void *no_session_context_ = nullptr;
-  void *agent_context_ = nullptr;
+  // Each context is opened only once the environment its init reads is set.
+  void open_context(std::optional<zel_test::PluginContext> &context) const;
+
+  zel_test::LoadedPlugin plugin_;
+  std::optional<zel_test::PluginContext> no_session_context_;
+  std::optional<zel_test::PluginContext> agent_context_;
 };
 
 #endif  // BENCH_BENCH_SETUP_H

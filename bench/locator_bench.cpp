@@ -13,6 +13,7 @@
 #include "bench/bench_setup.h"
 #include "bench/heap_counter.h"
 #include "bench/lookup_cases.h"
+#include "bench/plugin_code_range.h"
 #include "bench/summary_reporter.h"
 
 namespace {
@@ -113,7 +114,7 @@ int main(int argc, char **argv) {
   try {
     setup = std::make_unique<BenchSetup>();
     for (const LookupCase &lookup : kLookupCases) setup->check(lookup);
-    const PluginUnderTest::CodeRange code = setup->plugin().code_range();
+    const CodeRange code = plugin_code_range(setup->plugin());
     watch_callers_in(code.begin, code.end);
   } catch (const std::exception &failure) {
     fprintf(stderr, "locator_bench: %s\n", failure.what());

@@ -132,7 +132,7 @@ TEST_P(BadInputLookup, GetsTheAnswerTheFilesGive) {
   input.setup();
   if (HasFatalFailure()) return;
 
-  PluginContext context(table());
+  zel_test::PluginContext context(table());
   ASSERT_EQ(context.init_result(), 0);
   const Answer answer = lookup(context, locate_service_kdc, input.realm.c_str());
   const Answer expected = expected_answer(input.expect);

@@ -50,7 +50,7 @@ class SharedContext : public NamespaceTest {};
 TEST_F(SharedContext, SixteenThreadsGetExactAnswersOnBothPaths) {
   use_standin_script(kAgentScript);
   place_file(realm_file("conc.hardening.test"), kRealmFileText);
-  PluginContext context(table());
+  zel_test::PluginContext context(table());
   ASSERT_EQ(context.init_result(), 0);
   ASSERT_NE(*static_cast<void **>(context.data()), nullptr) << "the stand-in opened no session";
 

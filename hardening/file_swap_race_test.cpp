@@ -161,7 +161,7 @@ Outcome classify(const Answer &answer) {
 // lookups while the swapper does something no lookup may see.
 class LookupThreads {
  public:
-  LookupThreads(const PluginContext &context, int count) {
+  LookupThreads(const zel_test::PluginContext &context, int count) {
     for (int t = 0; t < count; ++t) threads_.emplace_back([this, &context] { run(context); });
   }
   ~LookupThreads() { stop(); }
@@ -189,7 +189,7 @@ class LookupThreads {
   }
 
  private:
-  void run(const PluginContext &context) {
+  void run(const zel_test::PluginContext &context) {
     while (!stop_) {
       if (held_) {
         std::this_thread::yield();
@@ -239,7 +239,7 @@ class FileSwapRace : public NamespaceTest, public ::testing::WithParamInterface<
 
 TEST_P(FileSwapRace, EveryAnswerIsTheHonestFileOrARefusal) {
   const HostileKind &kind = GetParam();
-  PluginContext context(table());
+  zel_test::PluginContext context(table());
   ASSERT_EQ(context.init_result(), 0);
 
   LookupThreads lookups(context, kLookupThreads);

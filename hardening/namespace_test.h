@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "hardening/plugin_table.h"
+#include "hardening/lookup_answer.h"
 #include "hardening/state_dir.h"
+#include "tests/support/loaded_plugin.h"
 
 namespace hardening {
 
@@ -24,7 +25,7 @@ class NamespaceTest : public ::testing::Test {
   const krb5plugin_service_locate_ftable &table() const { return *plugin_.table(); }
 
  private:
-  LoadedPlugin plugin_;
+  zel_test::LoadedPlugin plugin_{ZEL_PLUGIN_PATH};
 };
 
 }  // namespace hardening

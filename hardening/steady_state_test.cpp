@@ -71,7 +71,7 @@ TEST_P(SteadyState, SameDescriptorsAndHeapAfterManyLookups) {
   const PathCase &path = GetParam();
   use_standin_script(path.standin_script);
   place_file(realm_file("steady.hardening.test"), "KDC:honest.hardening.test,");
-  PluginContext context(table());
+  zel_test::PluginContext context(table());
   ASSERT_EQ(context.init_result(), 0);
 
   const std::vector<Reported> expected = {path.expected};

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "released_lists.h"
+#include "tests/support/loaded_plugin.h"
 
 namespace {
 
@@ -101,14 +102,14 @@ class LoadedPlugin : public ::testing::Test {
     unsetenv("QUOR_STANDIN_RECORD");
   }
 
+  // One load for the whole run: the released lists are watched on that one
+  // object.
   static void load_once() {
     if (table_ != nullptr) return;
-    void *plugin = dlopen(ZEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(plugin, nullptr) << dlerror();
-    table_ =
-        static_cast<const krb5plugin_service_locate_ftable *>(dlsym(plugin, "service_locator"));
-    ASSERT_NE(table_, nullptr) << dlerror();
-    plugin_ = plugin;
+    static const zel_test::LoadedPlugin plugin(ZEL_PLUGIN_PATH);
+    ASSERT_NE(plugin.table(), nullptr) << plugin.error();
+    plugin_ = plugin.handle();
+    table_ = plugin.table();
     watch_releases_from(table_);
   }
 
@@ -122,7 +123,9 @@ class LoadedPlugin : public ::testing::Test {
     return lines;
   }
 
-  // A context set up as the Kerberos library would; its cell, or null.
+  // A context set up as the Kerberos library would; its cell, or null. Not a
+  // zel_test::PluginContext: these tests are about init and fini, and call
+  // fini themselves where they look at what it did.
   void *init_context() {
     void *slot = nullptr;
     EXPECT_EQ(table_->init(nullptr, &slot), 0);

@@ -1,33 +1,11 @@
-#include "hardening/plugin_table.h"
+#include "hardening/lookup_answer.h"
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include <cstdio>
 
 namespace hardening {
-
-LoadedPlugin::LoadedPlugin() {
-  handle_ = dlopen(ZEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
-    error_ = dlerror();
-    return;
-  }
-  table_ = static_cast<const krb5plugin_service_locate_ftable *>(dlsym(handle_, "service_locator"));
-  if (table_ == nullptr) error_ = "no service_locator in " ZEL_PLUGIN_PATH;
-}
-
-LoadedPlugin::~LoadedPlugin() {
-  if (handle_ != nullptr) dlclose(handle_);
-}
-
-PluginContext::PluginContext(const krb5plugin_service_locate_ftable &table)
-    : table_(table), init_result_(table.init(nullptr, &data_)) {}
-
-PluginContext::~PluginContext() {
-  if (init_result_ == 0) table_.fini(data_);
-}
 
 namespace {
 
@@ -44,8 +22,8 @@ int collect(void *data, int socket_type, struct sockaddr *address) {
 
 }  // namespace
 
-Answer lookup(const PluginContext &context, enum locate_service_type service, const char *realm,
-              int socket_type, int family) {
+Answer lookup(const zel_test::PluginContext &context, enum locate_service_type service,
+              const char *realm, int socket_type, int family) {
   Answer answer{0, {}};
   answer.code = context.table().lookup(context.data(), service, realm, socket_type, family, collect,
                                        &answer.addresses);
