@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace bench_fixture {
@@ -21,10 +23,19 @@ const char *namespace_folder(const char *variable) {
   return folder;
 }
 
+// Whether path already holds text: a second benchmark process started beside
+// the first must not swap the file under the first one's lookups, which the
+// verified open would rightly refuse.
+bool holds(const std::string &path, const std::string &text) {
+  std::ifstream in(path, std::ios::binary);
+  return in && std::string(std::istreambuf_iterator<char>(in), {}) == text;
+}
+
 // Root-owned, 0644, one link: a file the strict verified open accepts. Put in
 // place by rename, so that benchmark processes running side by side never
 // read one another's half-written file.
 void write_file(const std::string &path, const std::string &text) {
+  if (holds(path, text)) return;
   const std::string draft = path + ".draft." + std::to_string(getpid());
   const int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + draft);
