@@ -16,8 +16,9 @@ extern "C" {
 #endif
 
 /* Size of the buffer the per-realm cache file is read into; read afresh by
- * every lookup, changed by nothing. */
-extern uint64_t cache_file_buffer_size;
+ * every lookup, changed by nothing. Only declared here; its definition is a
+ * constant initialiser. */
+extern uint64_t cache_file_buffer_size; /* NOLINT(bugprone-dynamic-static-initializers) */
 
 /* 1 when the file at path passed the strict verified open and one read gave
  * 0 < n < size bytes, now terminated in buffer; 0 otherwise. */
