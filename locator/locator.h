@@ -13,8 +13,8 @@ extern "C" {
 
 /* The table the Kerberos library looks up by name after loading the object.
  * Only declared here; its definition is constinit. */
-extern __attribute__((visibility("default")))
-const krb5plugin_service_locate_ftable service_locator; /* NOLINT(bugprone-dynamic-static-initializers) */
+extern __attribute__((visibility("default"))) const krb5plugin_service_locate_ftable
+    service_locator; /* NOLINT(bugprone-dynamic-static-initializers) */
 
 /* Per-context set-up: -1 inside the agent itself, ENOMEM without a cell,
  * otherwise 0 with the session cell in *slot. */

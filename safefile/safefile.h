@@ -47,11 +47,7 @@ enum {
 /* What a create does with whatever already stands at the path. Any other
  * value is accepted and handled as an append without a removal. */
 typedef int32_t SafeCreateMode;
-enum {
-  SAFE_CREATE_REPLACE = 0,
-  SAFE_CREATE_APPEND = 1,
-  SAFE_CREATE_EXCLUSIVE = 2
-};
+enum { SAFE_CREATE_REPLACE = 0, SAFE_CREATE_APPEND = 1, SAFE_CREATE_EXCLUSIVE = 2 };
 
 /* The calling thread's errno as a status; never SAFE_OK. */
 SafeFileStatus safe_status_from_errno(void);
