@@ -65,9 +65,6 @@ struct RecordsCase {
   SafeFileStatus expected;
 };
 
-constexpr uint32_t kAllButFollow =
-    SAFE_ALLOW_MULTIPLE_LINKS | SAFE_ALLOW_WORLD_WRITABLE | SAFE_ALLOW_ANY_OWNER;
-
 constexpr RecordsCase kRecordsCases[] = {
     {"good_strict", kGood, kGood, SAFE_STRICT, SAFE_OK},
     {"directory_relaxed", with_mode(kGood, S_IFDIR | 0755), with_mode(kGood, S_IFDIR | 0755),

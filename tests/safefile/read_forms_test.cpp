@@ -92,9 +92,6 @@ struct ReadCase {
   SafeFileStatus expected;
 };
 
-constexpr uint32_t kAllButFollow =
-    SAFE_ALLOW_MULTIPLE_LINKS | SAFE_ALLOW_WORLD_WRITABLE | SAFE_ALLOW_ANY_OWNER;
-
 constexpr ReadCase kReadCases[] = {
     {"good_strict", ReadScene::GoodFile, SAFE_STRICT, SAFE_OK},
     {"good_relaxed", ReadScene::GoodFile, SAFE_RELAXED, SAFE_OK},

@@ -3,6 +3,7 @@
 #ifndef TESTS_SAFEFILE_TEST_SUPPORT_H
 #define TESTS_SAFEFILE_TEST_SUPPORT_H
 
+#include <stdint.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -13,7 +14,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "safefile/safefile.h"
+
 namespace safefile_test {
+
+// Every relaxation but link following: the tests that remain are the
+// regular-file, symbolic-link and same-file ones.
+constexpr uint32_t kAllButFollow =
+    SAFE_ALLOW_MULTIPLE_LINKS | SAFE_ALLOW_WORLD_WRITABLE | SAFE_ALLOW_ANY_OWNER;
 
 // A private folder below $TMPDIR (or /tmp), searchable by everyone so that a
 // child running as another user can reach what a test hands to it, and
