@@ -3,53 +3,34 @@
 #include <string.h>
 #include <strings.h>
 
-#include <array>
 #include <string_view>
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/copy_cut.h"
+#include "cachefiles/layout.h"
 
-uint64_t cache_file_buffer_size = 3136;
+uint64_t cache_file_buffer_size = cache_layout::kRealmBufferSize;
 
 namespace {
 
-constexpr std::string_view kRealmFileFormat = "/var/quellordix//kset.dc.%s";
-// The format's fixed part; the realm takes the place of its "%s". Copied by
-// hand because formatting costs more than the rest of the path work.
-constexpr std::string_view kRealmFilePrefix =
-    kRealmFileFormat.substr(0, kRealmFileFormat.size() - 2);
-static_assert(kRealmFileFormat.ends_with("%s"));
-constexpr char kDomainFile[] = "/var/quellordix//kset.domain";
-constexpr char kDomainControllerFile[] = "/var/quellordix//kset.domaincontroller";
+using cache_layout::kHostSize;
+using cache_layout::kLoweredRealmSize;
+using cache_layout::ServiceRow;
 
-constexpr int32_t kRealmSize = 256;
-constexpr int32_t kPathSize = 1024;
-constexpr int32_t kHostSize = 1024;
-
-struct ServiceRow {
-  enum locate_service_type type;
-  const char *key;
-  int32_t port;
-};
-
-// The master KDC has no entry of its own: it is found exactly like a KDC.
-constexpr std::array<ServiceRow, 3> kServices = {{
-    {locate_service_kdc, "KDC:", 88},
-    {locate_service_master_kdc, "KDC:", 88},
-    {locate_service_kpasswd, "KPASSWD:", 464},
-}};
+// The domain and controller files are read straight into the host buffer.
+static_assert(cache_layout::kNameFileBufferSize <= kHostSize);
 
 const ServiceRow *service_row(enum locate_service_type type) {
-  for (const ServiceRow &row : kServices) {
+  for (const ServiceRow &row : cache_layout::kServices) {
     if (static_cast<uint32_t>(row.type) == static_cast<uint32_t>(type)) return &row;
   }
   return nullptr;
 }
 
 // The agent names per-realm files with the realm lowered byte by byte.
-void lower_realm(char (&lowered)[kRealmSize], const char *realm) {
+void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   memset(lowered, 0, sizeof lowered);
-  copy_cut(lowered, kRealmSize, realm);
+  copy_cut(lowered, kLoweredRealmSize, realm);
   for (char *p = lowered; *p != '\0'; ++p) {
     *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
   }
@@ -60,10 +41,12 @@ bool host_from_realm_file(const char *lowered, const char *key, char (&host)[kHo
   // A slash would lead the path out of the agent's directory.
   if (strchr(lowered, '/') != nullptr) return false;
 
-  // At most 25 + 255 characters: never cut.
-  char path[kPathSize];
-  memcpy(path, kRealmFilePrefix.data(), kRealmFilePrefix.size());
-  copy_cut(path + kRealmFilePrefix.size(), kPathSize - kRealmFilePrefix.size(), lowered);
+  // The folder's prefix and at most 255 characters: never cut. Copied by
+  // hand because formatting costs more than the rest of the path work.
+  constexpr std::string_view prefix = cache_layout::kRealmFilePathPrefix.view();
+  char path[cache_layout::kPathSize];
+  memcpy(path, prefix.data(), prefix.size());
+  copy_cut(path + prefix.size(), cache_layout::kPathSize - prefix.size(), lowered);
 
   const auto size = static_cast<int32_t>(cache_file_buffer_size);
   char *text = static_cast<char *>(alloca(cache_file_buffer_size));
@@ -75,9 +58,12 @@ bool host_from_realm_file(const char *lowered, const char *key, char (&host)[kHo
 
 // For the agent's own domain, the domain controller serves every service.
 bool host_from_domain_files(const char *lowered, char (&host)[kHostSize]) {
-  if (read_cache_file(kDomainFile, host, kHostSize) != 1) return false;
+  if (read_cache_file(cache_layout::kDomainFile.c_str(), host, cache_layout::kNameFileBufferSize) !=
+      1)
+    return false;
   if (strcasecmp(lowered, host) != 0) return false;
-  return read_cache_file(kDomainControllerFile, host, kHostSize) == 1;
+  return read_cache_file(cache_layout::kDomainControllerFile.c_str(), host,
+                         cache_layout::kNameFileBufferSize) == 1;
 }
 
 }  // namespace
@@ -92,7 +78,7 @@ krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type se
   const ServiceRow *service = service_row(service_type);
   if (service == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
 
-  char lowered[kRealmSize];
+  char lowered[kLoweredRealmSize];
   lower_realm(lowered, realm);
 
   char host[kHostSize];

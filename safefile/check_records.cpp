@@ -1,12 +1,5 @@
 #include "safefile/check_records.h"
 
-namespace {
-
-// Owners that are allowed to provide trusted files: root and the system ids.
-constexpr uid_t kHighestTrustedUid = 4;
-
-}  // namespace
-
 // Pure: every test a verified open applies once both records are in hand.
 SafeFileStatus safe_check_records(const struct stat *opened, const struct stat *named,
                                   uint32_t check_flags) {
@@ -21,7 +14,8 @@ SafeFileStatus safe_check_records(const struct stat *opened, const struct stat *
   if ((check_flags & SAFE_ALLOW_WORLD_WRITABLE) == 0 && (opened->st_mode & S_IWOTH) != 0) {
     return SAFE_WORLD_WRITABLE;
   }
-  if ((check_flags & SAFE_ALLOW_ANY_OWNER) == 0 && opened->st_uid > kHighestTrustedUid) {
+  if ((check_flags & SAFE_ALLOW_ANY_OWNER) == 0 &&
+      opened->st_uid > static_cast<uid_t>(SAFE_HIGHEST_TRUSTED_UID)) {
     return SAFE_BAD_OWNER;
   }
   return SAFE_OK;

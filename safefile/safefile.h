@@ -44,6 +44,9 @@ enum {
   SAFE_RELAXED = 15
 };
 
+/* The highest owner user id the owner test trusts: root and the system ids. */
+enum { SAFE_HIGHEST_TRUSTED_UID = 4 };
+
 /* What a create does with whatever already stands at the path. Any other
  * value is accepted and handled as an append without a removal. */
 typedef int32_t SafeCreateMode;

@@ -14,6 +14,7 @@ _Static_assert(SAFE_STRICT == 0 && SAFE_FOLLOW_LINKS == 1 && SAFE_ALLOW_MULTIPLE
                    SAFE_ALLOW_WORLD_WRITABLE == 4 && SAFE_ALLOW_ANY_OWNER == 8 &&
                    SAFE_RELAXED == 15,
                "check flags");
+_Static_assert(SAFE_HIGHEST_TRUSTED_UID == 4, "owner ids 0 to 4 are trusted");
 _Static_assert(SAFE_CREATE_REPLACE == 0 && SAFE_CREATE_APPEND == 1 && SAFE_CREATE_EXCLUSIVE == 2,
                "dispositions");
 
