@@ -9,8 +9,10 @@
 int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
               SafeFileStatus *status) {
   // O_NONBLOCK keeps a FIFO or device at the path from stalling the caller;
+  // O_NOCTTY keeps a terminal at the path from becoming the controlling
+  // terminal of a session leader, even though the check refuses it;
   // O_TRUNC waits until the file is known to be the right one.
-  UniqueFd fd(open(path, (open_flags & ~O_TRUNC) | O_NONBLOCK, mode));
+  UniqueFd fd(open(path, (open_flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, mode));
   if (fd.get() < 0) {
     *status = safe_status_from_errno();
     return -1;

@@ -1,6 +1,7 @@
 // Every disposition and every row of the creation failure table, through the
 // descriptor and the stream forms. Each call runs in a child, with the case's
 // file-creation mask and an alarm that ends an open that would wait.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "safefile/safefile.h"
@@ -259,6 +261,43 @@ TEST_P(Create, LeavesThePathAsTheDispositionSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Create, testing::ValuesIn(kCreateCases), CaseName());
+
+// Only the append-style dispositions open what already stands at the path; a
+// terminal there must not become the controlling terminal of a daemon. The
+// kernel hands a terminal over only to an open that may read, which no create
+// form asks for, so the core they all open through is also called read-write
+// with the creation flags.
+TEST(CreateOnATerminal, NeverMakesItTheControllingTerminal) {
+  if (const auto why = terminals_unavailable()) GTEST_SKIP() << *why;
+  using TerminalCall = std::function<bool(const char *path, SafeFileStatus *status)>;
+  std::vector<std::pair<std::string, TerminalCall>> calls;
+  for (const uint32_t flags : {SAFE_STRICT, SAFE_RELAXED}) {
+    for (const CreateCall &call : create_calls(flags)) {
+      for (const SafeCreateMode disposition : {kAppend, SafeCreateMode{3}}) {
+        calls.emplace_back(call.label + "(" + std::to_string(disposition) + ")",
+                           [call, disposition](const char *p, SafeFileStatus *s) {
+                             return call.call(p, 0644, disposition, s).handle;
+                           });
+      }
+    }
+    calls.emplace_back("safe_open(O_RDWR|O_CREAT|O_APPEND)",
+                       [flags](const char *p, SafeFileStatus *s) {
+                         const int fd = safe_open(p, O_RDWR | O_CREAT | O_APPEND, 0644, flags, s);
+                         return fd >= 0 && close(fd) == 0;
+                       });
+  }
+  for (const auto &[label, call] : calls) {
+    for (const bool through_link : {false, true}) {
+      SCOPED_TRACE(label + (through_link ? " through a link" : " directly"));
+      const auto outcome = call_on_terminal(through_link, call);
+      ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
+      ASSERT_TRUE(outcome->ready) << "no session with a pseudo-terminal";
+      EXPECT_EQ(outcome->status, SAFE_NOT_REGULAR);
+      EXPECT_FALSE(outcome->handle);
+      EXPECT_EQ(outcome->tty_error, ENXIO);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace safefile_test

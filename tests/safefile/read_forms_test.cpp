@@ -1,6 +1,7 @@
 // Every read form (descriptor and stream; general, strict and relaxed) over
 // one table of file kinds and check flags. Each call runs in a child with an
 // alarm, so that an open that waits fails the case instead of hanging.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -155,6 +156,27 @@ TEST_P(ReadForms, EveryFormGivesTheSameVerdict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadForms, testing::ValuesIn(kReadCases), CaseName());
+
+// A daemon that is pointed at a terminal must not come under the control of
+// whoever holds the terminal's other side, although the check refuses it.
+TEST(ReadFormsOnATerminal, NeverMakeItTheControllingTerminal) {
+  if (const auto why = terminals_unavailable()) GTEST_SKIP() << *why;
+  for (const uint32_t flags : {SAFE_STRICT, SAFE_RELAXED}) {
+    for (const ReadCall &call : read_calls(flags)) {
+      for (const bool through_link : {false, true}) {
+        SCOPED_TRACE(call.label + (through_link ? " through a link" : " directly"));
+        const auto outcome = call_on_terminal(
+            through_link,
+            [&call](const char *p, SafeFileStatus *s) { return call.call(p, s).handle; });
+        ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
+        ASSERT_TRUE(outcome->ready) << "no session with a pseudo-terminal";
+        EXPECT_EQ(outcome->status, SAFE_NOT_REGULAR);
+        EXPECT_FALSE(outcome->handle);
+        EXPECT_EQ(outcome->tty_error, ENXIO);
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace safefile_test

@@ -205,6 +205,42 @@ std::optional<std::string> own_files_untrusted() {
          " fail the owner test; run as root to cover this case";
 }
 
+std::optional<std::string> terminals_unavailable() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return std::string("no pseudo-terminal: ") + strerror(errno);
+  close(master);
+  return std::nullopt;
+}
+
+std::optional<TerminalOutcome> call_on_terminal(
+    bool through_link, const std::function<bool(const char *path, SafeFileStatus *status)> &call) {
+  const TempDir dir;
+  return run_in_child<TerminalOutcome>(RunAs::Self, [&]() {
+    TerminalOutcome outcome{false, SAFE_OK, false, 0};
+    // A forked child leads no process group, so it may start a session.
+    if (setsid() < 0) return outcome;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    char name[64];
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
+      return outcome;
+    }
+    std::string path = name;
+    if (through_link) {
+      path = dir / "terminal";
+      if (symlink(name, path.c_str()) != 0) return outcome;
+    }
+    outcome.ready = true;
+    outcome.handle = call(path.c_str(), &outcome.status);
+    // O_NOCTTY here too, so that only the call under test can have made the
+    // terminal this session's own. The master stays open until the child
+    // exits, so that the terminal is not hung up in between.
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    outcome.tty_error = tty < 0 ? errno : 0;
+    return outcome;
+  });
+}
+
 namespace detail {
 
 bool run_child(RunAs who, const std::function<void(void *)> &body, void *result,

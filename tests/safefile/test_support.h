@@ -100,6 +100,25 @@ std::optional<T> run_in_child(RunAs who, const std::function<T()> &body) {
   return result;
 }
 
+// Why this machine hands out no pseudo-terminal, or nullopt when it does.
+std::optional<std::string> terminals_unavailable();
+
+// What one call did to a terminal, seen by a child that leads a session of
+// its own without a controlling terminal.
+struct TerminalOutcome {
+  bool ready;  // the session, the pseudo-terminal and the link were made
+  SafeFileStatus status;
+  bool handle;
+  int tty_error;  // errno of opening /dev/tty afterwards; 0 if it opened
+};
+
+// Runs call on the path of a fresh pseudo-terminal, or of a symbolic link to
+// it, in a child that called setsid() and holds the terminal's other side.
+// call returns whether it got a handle (which it closes). nullopt when the
+// child did not finish.
+std::optional<TerminalOutcome> call_on_terminal(
+    bool through_link, const std::function<bool(const char *path, SafeFileStatus *status)> &call);
+
 // Names each generated test after its table row.
 struct CaseName {
   template <typename Info>
