@@ -10,14 +10,14 @@
 namespace {
 
 constexpr int kExclusiveFlags = O_WRONLY | O_CREAT | O_EXCL;
-constexpr int kAppendFlags = O_WRONLY | O_CREAT | O_APPEND;
+constexpr int kAppendExistingFlags = O_WRONLY | O_APPEND;
+constexpr int kAppendFlags = kAppendExistingFlags | O_CREAT;
+constexpr int kAppendNewFlags = kAppendFlags | O_EXCL;
 
 // Replace and exclusive always get a file this very call created; every other
 // disposition, unknown values included, appends.
-constexpr int open_flags_for(SafeCreateMode disposition) {
-  return disposition == SAFE_CREATE_REPLACE || disposition == SAFE_CREATE_EXCLUSIVE
-             ? kExclusiveFlags
-             : kAppendFlags;
+constexpr bool creates_fresh(SafeCreateMode disposition) {
+  return disposition == SAFE_CREATE_REPLACE || disposition == SAFE_CREATE_EXCLUSIVE;
 }
 
 // Clears the path for a replace. Returns false with the status written when
@@ -36,12 +36,40 @@ bool remove_existing(const char *path, SafeFileStatus *status) {
   return true;
 }
 
+// Tells a dangling link from any other object that made an exclusive
+// creation fail, so that it is refused as a link.
+bool names_link(const char *path) {
+  struct stat named {};
+  return lstat(path, &named) == 0 && S_ISLNK(named.st_mode);
+}
+
+// An O_CREAT open follows a dangling link and creates its target, wherever
+// that is. So what stands at the path is opened without O_CREAT (a link to a
+// file is opened and then refused by the check), and only where nothing was
+// found is a file created, with O_EXCL, which never follows a link. Whatever
+// appears in between is reported as the creation found it, never retried.
+int append_without_following(const char *path, mode_t mode, uint32_t check_flags,
+                             SafeFileStatus *status) {
+  const int existing = safe_open(path, kAppendExistingFlags, mode, check_flags, status);
+  if (existing >= 0 || *status != SAFE_NOT_FOUND) return existing;
+  const int created = safe_open(path, kAppendNewFlags, mode, check_flags, status);
+  if (created < 0 && *status == SAFE_EXISTS && names_link(path)) *status = SAFE_IS_SYMLINK;
+  return created;
+}
+
 }  // namespace
 
 int safe_create(const char *path, mode_t mode, SafeCreateMode disposition, uint32_t check_flags,
                 SafeFileStatus *status) {
   if (disposition == SAFE_CREATE_REPLACE && !remove_existing(path, status)) return -1;
-  return safe_open(path, open_flags_for(disposition), mode, check_flags, status);
+  if (creates_fresh(disposition)) {
+    return safe_open(path, kExclusiveFlags, mode, check_flags, status);
+  }
+  // The caller who follows links has asked for the target to be created.
+  if ((check_flags & SAFE_FOLLOW_LINKS) != 0) {
+    return safe_open(path, kAppendFlags, mode, check_flags, status);
+  }
+  return append_without_following(path, mode, check_flags, status);
 }
 
 int safe_create_strict(const char *path, mode_t mode, SafeCreateMode disposition,

@@ -48,7 +48,12 @@ enum {
 enum { SAFE_HIGHEST_TRUSTED_UID = 4 };
 
 /* What a create does with whatever already stands at the path. Any other
- * value is accepted and handled as an append without a removal. */
+ * value is accepted and handled as an append without a removal.
+ * Without SAFE_FOLLOW_LINKS an append never creates through a symbolic link:
+ * it opens what stands at the path without O_CREAT and, only where nothing
+ * does, creates the file with O_CREAT|O_EXCL, which follows no link. A
+ * dangling link gives SAFE_IS_SYMLINK and nothing is created; whatever
+ * appears between the two steps is reported as the second one finds it. */
 typedef int32_t SafeCreateMode;
 enum { SAFE_CREATE_REPLACE = 0, SAFE_CREATE_APPEND = 1, SAFE_CREATE_EXCLUSIVE = 2 };
 

@@ -204,6 +204,18 @@ constexpr CreateCase kCreateCases[] = {
      SAFE_MULTIPLE_LINKS, Kind::Regular, kOld, 0644, nullptr},
     {"append_fifo_without_reader", Before::Fifo, kAppend, SAFE_RELAXED, 0644, 022, SAFE_OTHER,
      Kind::Fifo, nullptr, 0, nullptr},
+    {"append_missing_parent", Before::MissingParent, kAppend, SAFE_STRICT, 0644, 022,
+     SAFE_NOT_FOUND, Kind::Missing, nullptr, 0, nullptr},
+    // Without link following nothing is created through a dangling link; the
+    // caller who follows links gets the target created.
+    {"append_dangling_symlink_strict", Before::DanglingSymlink, kAppend, SAFE_STRICT, 0644, 022,
+     SAFE_IS_SYMLINK, Kind::Symlink, nullptr, 0, nullptr},
+    {"append_dangling_symlink_other_relaxations", Before::DanglingSymlink, kAppend, kAllButFollow,
+     0644, 022, SAFE_IS_SYMLINK, Kind::Symlink, nullptr, 0, nullptr},
+    {"append_dangling_symlink_follow", Before::DanglingSymlink, kAppend, SAFE_FOLLOW_LINKS, 0644,
+     022, SAFE_OK, Kind::Symlink, nullptr, 0, kNew},
+    {"append_dangling_symlink_relaxed", Before::DanglingSymlink, kAppend, SAFE_RELAXED, 0644, 022,
+     SAFE_OK, Kind::Symlink, nullptr, 0, kNew},
     // The others' write bit survives the mask only when the mask lets it.
     {"world_writable_mode_umask_0", Before::Nothing, kExclusive, SAFE_STRICT, 0666, 0,
      SAFE_WORLD_WRITABLE, Kind::Regular, "", 0666, nullptr},
@@ -218,6 +230,12 @@ constexpr CreateCase kCreateCases[] = {
      kNew, 0600, nullptr},
     {"disposition_minus_1_symlink", Before::SymlinkToFile, -1, SAFE_STRICT, 0644, 022,
      SAFE_IS_SYMLINK, Kind::Symlink, nullptr, 0, kOld},
+    {"disposition_3_dangling_symlink", Before::DanglingSymlink, 3, SAFE_STRICT, 0644, 022,
+     SAFE_IS_SYMLINK, Kind::Symlink, nullptr, 0, nullptr},
+    {"disposition_minus_1_dangling_symlink", Before::DanglingSymlink, -1, SAFE_STRICT, 0644, 022,
+     SAFE_IS_SYMLINK, Kind::Symlink, nullptr, 0, nullptr},
+    {"disposition_3_dangling_symlink_relaxed", Before::DanglingSymlink, 3, SAFE_RELAXED, 0644, 022,
+     SAFE_OK, Kind::Symlink, nullptr, 0, kNew},
 };
 
 class Create : public testing::TestWithParam<CreateCase> {};

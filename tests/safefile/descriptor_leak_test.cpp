@@ -28,6 +28,7 @@ TEST(DescriptorLeak, FailingCasesLeaveNoDescriptorOpen) {
   write_file(dir / "good", "good", 0644);
   write_file(dir / "writable", "writable", 0666);
   make_symlink("good", dir / "link");
+  make_symlink("nowhere", dir / "dangling");
   write_file(dir / "two", "two", 0644);
   make_hard_link(dir / "two", dir / "two_again");
   make_directory(dir / "folder", 0755);
@@ -70,9 +71,9 @@ TEST(DescriptorLeak, FailingCasesLeaveNoDescriptorOpen) {
                  "truncation with access mode 3");
 
   // Creation: opened then refused (link, second link, others may write), and
-  // refused before any open (existing file, folder).
+  // refused without an object to open (dangling link, existing file, folder).
   for (const SafeCreateMode disposition : {SafeCreateMode{SAFE_CREATE_APPEND}, SafeCreateMode{3}}) {
-    for (const char *name : {"link", "two"}) {
+    for (const char *name : {"link", "two", "dangling"}) {
       const std::string path = dir / name;
       const char *p = path.c_str();
       expect_refused(handed_back(safe_create(p, 0644, disposition, SAFE_STRICT, &status)), path);

@@ -6,7 +6,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,11 @@ struct Injection {
   bool close_clobbers = false;  // close succeeds but leaves EACCES in errno
   int fdopen_fd = -1;           // the descriptor fdopen was last given
   char fdopen_mode[4] = {};     // and the mode string
+  // Opens of this path are counted, and the first one without O_CREAT that
+  // finds nothing there calls appear, as a process racing the call would.
+  const char *watched_path = nullptr;
+  void (*appear)(const char *path) = nullptr;
+  int watched_opens = 0;
 };
 
 Injection injection;
@@ -45,6 +52,7 @@ int fail_or(int error, Real real, Args... args) {
 // The linker gives these names their meaning.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
+int __real_open(const char *path, int flags, ...);
 FILE *__real_fdopen(int fd, const char *mode);
 int __real_ftruncate(int fd, off_t length);
 int __real_fstat(int fd, struct stat *st);
@@ -52,6 +60,26 @@ int __real_stat(const char *path, struct stat *st);
 int __real_lstat(const char *path, struct stat *st);
 int __real_unlink(const char *path);
 int __real_close(int fd);
+
+int __wrap_open(const char *path, int flags, ...) {
+  // Every open in this binary that creates passes a mode; no other does.
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  const bool watched =
+      injection.watched_path != nullptr && strcmp(path, injection.watched_path) == 0;
+  if (watched) ++injection.watched_opens;
+  const int fd = __real_open(path, flags, mode);
+  if (fd < 0 && errno == ENOENT && watched && (flags & O_CREAT) == 0 &&
+      injection.appear != nullptr) {
+    void (*const appear)(const char *) = injection.appear;
+    injection.appear = nullptr;
+    appear(path);
+    errno = ENOENT;
+  }
+  return fd;
+}
 
 FILE *__wrap_fdopen(int fd, const char *mode) {
   injection.fdopen_fd = fd;
@@ -312,6 +340,59 @@ TEST_P(CheckFailure, ReportsTheStatusCallAndCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckFailure, testing::ValuesIn(kCheckCases), CaseName());
+
+// Something appears at the path between the open of what stands there and
+// the exclusive creation of an append that does not follow links: the
+// creation's verdict is reported, and nothing is opened a third time.
+struct RaceCase {
+  const char *name;
+  void (*appear)(const char *path);  // null: nothing appears
+  SafeFileStatus expected;
+  Kind kind_after;
+};
+
+constexpr RaceCase kRaceCases[] = {
+    {"nothing_appears", nullptr, SAFE_OK, Kind::Regular},
+    {"file_appears", [](const char *p) { ASSERT_EQ(mknod(p, S_IFREG | 0644, 0), 0); }, SAFE_EXISTS,
+     Kind::Regular},
+    {"directory_appears", [](const char *p) { ASSERT_EQ(mkdir(p, 0755), 0); }, SAFE_EXISTS,
+     Kind::Directory},
+    {"dangling_link_appears", [](const char *p) { ASSERT_EQ(symlink("target", p), 0); },
+     SAFE_IS_SYMLINK, Kind::Symlink},
+};
+
+class AppendRace : public Injected, public testing::WithParamInterface<RaceCase> {};
+
+TEST_P(AppendRace, ReportsWhatTheCreationFound) {
+  const RaceCase &c = GetParam();
+  for (const bool by_stream : {false, true}) {
+    SCOPED_TRACE(by_stream ? "safe_fopen_write" : "safe_create");
+    const TempDir dir;
+    const std::string path = dir / "f";
+    injection.watched_path = path.c_str();
+    injection.appear = c.appear;
+    SafeFileStatus status = c.expected == SAFE_OK ? SAFE_EXISTS : SAFE_OK;
+    bool handle = false;
+    if (by_stream) {
+      FILE *stream =
+          safe_fopen_write(path.c_str(), 0644, SAFE_CREATE_APPEND, kAllButFollow, &status);
+      handle = stream != nullptr && fclose(stream) == 0;
+    } else {
+      const int fd = safe_create(path.c_str(), 0644, SAFE_CREATE_APPEND, kAllButFollow, &status);
+      handle = fd >= 0 && close(fd) == 0;
+    }
+    const int opens = injection.watched_opens;
+    injection = Injection{};
+
+    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(handle, c.expected == SAFE_OK);
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(kind_at(path), c.kind_after);
+    EXPECT_EQ(kind_at(dir / "target"), Kind::Missing);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppendRace, testing::ValuesIn(kRaceCases), CaseName());
 
 }  // namespace
 }  // namespace safefile_test
