@@ -16,7 +16,8 @@
 namespace {
 
 std::string owner_detail(const char *, const struct stat &record) {
-  return "owned by user id " + std::to_string(record.st_uid) + "; only 0 to 4 are trusted";
+  return "owned by user id " + std::to_string(record.st_uid) + "; only 0 to " +
+         std::to_string(SAFE_HIGHEST_TRUSTED_UID) + " are trusted";
 }
 
 std::string mode_detail(const char *, const struct stat &record) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/layout.h"
 #include "explain/address_fact.h"
 #include "explain/cache_file_check.h"
 #include "explain/plugin_probe.h"
@@ -15,14 +16,11 @@
 
 namespace {
 
-// The order and the names below mirror lookup_from_cache, which keeps them
-// private; trace_fallback compares the outcome with the real function.
-constexpr char kStateDir[] = "/var/quellordix//";
-constexpr char kRealmFilePrefix[] = "kset.dc.";
-constexpr char kDomainFile[] = "/var/quellordix//kset.domain";
-constexpr char kDomainControllerFile[] = "/var/quellordix//kset.domaincontroller";
-constexpr size_t kRealmLimit = 255;
-constexpr int32_t kHostSize = 1024;
+using cache_layout::kHostSize;
+using cache_layout::kNameFileBufferSize;
+
+// The fallback lowers at most this many characters of the realm.
+constexpr size_t kRealmLimit = cache_layout::kLoweredRealmSize - 1;
 
 std::string lower_realm(const std::string &realm) {
   std::string lowered = realm.substr(0, kRealmLimit);
@@ -42,8 +40,9 @@ bool has_entry(const std::vector<char> &text, const std::string &key) {
 }
 
 // Step one: the per-realm file decides whenever it was read.
-bool host_from_realm_file(const ServiceRow &service, FallbackFacts &facts) {
-  const std::string path = std::string(kStateDir) + kRealmFilePrefix + facts.lowered_realm;
+bool host_from_realm_file(const NamedService &service, FallbackFacts &facts) {
+  const std::string path =
+      std::string(cache_layout::kRealmFilePathPrefix.view()) + facts.lowered_realm;
   if (facts.lowered_realm.find('/') != std::string::npos) {
     FileFact skipped;
     skipped.path = path;
@@ -57,7 +56,7 @@ bool host_from_realm_file(const ServiceRow &service, FallbackFacts &facts) {
       check_cache_file(path.c_str(), text.data(), static_cast<int32_t>(cache_file_buffer_size)));
   if (!facts.files.back().read) return false;
 
-  facts.entry_key = service.key;
+  facts.entry_key = service.row.key;
   facts.rule = has_entry(text, facts.entry_key) ? HostRule::kEntry : HostRule::kWholeText;
   char host[kHostSize];
   select_host(host, kHostSize, facts.entry_key.c_str(), text.data());
@@ -67,14 +66,16 @@ bool host_from_realm_file(const ServiceRow &service, FallbackFacts &facts) {
 
 // Step two: the domain controller, only for the agent's own domain.
 bool host_from_domain_files(FallbackFacts &facts) {
-  char text[kHostSize];
-  facts.files.push_back(check_cache_file(kDomainFile, text, kHostSize));
+  char text[kNameFileBufferSize];
+  facts.files.push_back(
+      check_cache_file(cache_layout::kDomainFile.c_str(), text, kNameFileBufferSize));
   if (!facts.files.back().read) return false;
   facts.domain_text = text;
   facts.domain_matches = strcasecmp(facts.lowered_realm.c_str(), text) == 0;
   if (!*facts.domain_matches) return false;
 
-  facts.files.push_back(check_cache_file(kDomainControllerFile, text, kHostSize));
+  facts.files.push_back(
+      check_cache_file(cache_layout::kDomainControllerFile.c_str(), text, kNameFileBufferSize));
   if (!facts.files.back().read) return false;
   facts.rule = HostRule::kDomainController;
   facts.host = text;
@@ -95,22 +96,23 @@ LookupFact predicted_result(const FallbackFacts &facts, int socket_type) {
   return predicted;
 }
 
-LookupFact real_result(const std::string &realm, const ServiceRow &service, int socket_type) {
+LookupFact real_result(const std::string &realm, const NamedService &service, int socket_type) {
   LookupFact real;
   real.socket_type = socket_type;
   AddrInfoList list;
-  real.result = lookup_from_cache(realm.c_str(), service.type, socket_type, AF_UNSPEC, list.out());
+  real.result =
+      lookup_from_cache(realm.c_str(), service.row.type, socket_type, AF_UNSPEC, list.out());
   real.addresses = address_facts(list.get());
   return real;
 }
 
 }  // namespace
 
-FallbackFacts trace_fallback(const std::string &realm, const ServiceRow &service) {
+FallbackFacts trace_fallback(const std::string &realm, const NamedService &service) {
   FallbackFacts facts;
   facts.lowered_realm = lower_realm(realm);
   if (host_from_realm_file(service, facts) || host_from_domain_files(facts)) {
-    facts.port = service.port;
+    facts.port = service.row.port;
   }
   for (int socket_type : kProbedSocketTypes) {
     facts.results.push_back(real_result(realm, service, socket_type));

@@ -11,6 +11,6 @@
 
 // Which files the fallback reads, in its order, what it takes from them and
 // what lookup_from_cache answers for each probed socket type.
-FallbackFacts trace_fallback(const std::string &realm, const ServiceRow &service);
+FallbackFacts trace_fallback(const std::string &realm, const NamedService &service);
 
 #endif  // EXPLAIN_FALLBACK_TRACE_H

@@ -37,7 +37,7 @@ Facts gather_facts(const Options &options) {
   Facts facts;
   facts.realm = options.realm;
   facts.service = std::string(options.service->name);
-  facts.plugin = probe_plugin(options.plugin_path, options.service->type, options.realm);
+  facts.plugin = probe_plugin(options.plugin_path, options.service->row.type, options.realm);
   facts.fallback = trace_fallback(options.realm, *options.service);
   facts.plugin_same_as_fallback = same_as_fallback(facts.plugin, facts.fallback);
   facts.found_addresses = plugin_found_addresses(facts.plugin);

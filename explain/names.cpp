@@ -43,7 +43,7 @@ struct StatusText {
 constexpr std::array<StatusText, 12> kStatuses = {{
     {SAFE_OK, "SAFE_OK", "passed every check"},
     {SAFE_NOT_FOUND, "SAFE_NOT_FOUND", "no such file"},
-    {SAFE_BAD_OWNER, "SAFE_BAD_OWNER", "owned by a user id above 4"},
+    {SAFE_BAD_OWNER, "SAFE_BAD_OWNER", "owned by a user id that is not trusted"},
     {SAFE_WORLD_WRITABLE, "SAFE_WORLD_WRITABLE", "writable by others"},
     {SAFE_ACCESS_DENIED, "SAFE_ACCESS_DENIED", "permission denied to this user"},
     {SAFE_IS_SYMLINK, "SAFE_IS_SYMLINK", "a symbolic link"},

@@ -8,7 +8,7 @@
 
 struct Options {
   std::string realm;
-  const ServiceRow *service = nullptr;
+  const NamedService *service = nullptr;
   std::string plugin_path;
   bool json = false;
   bool help = false;

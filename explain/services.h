@@ -1,33 +1,32 @@
-// The services an administrator can ask about, with the entry key and port
-// the cache-file fallback uses for each. This mirrors the fallback's own
-// service table; fallback_trace compares its predictions with the real
-// lookup_from_cache on every run, so a drift shows as a disagreement.
+// The services an administrator can ask about, by the names the command
+// line takes, each with the fallback's own entry key and port for it.
 #ifndef EXPLAIN_SERVICES_H
 #define EXPLAIN_SERVICES_H
-
-#include <krb5/krb5.h>
-#include <krb5/locate_plugin.h>
 
 #include <array>
 #include <string_view>
 
-struct ServiceRow {
+#include "cachefiles/layout.h"
+
+struct NamedService {
   std::string_view name;
-  enum locate_service_type type;
-  std::string_view key;
-  int port;
+  cache_layout::ServiceRow row;
 };
 
-inline constexpr std::array<ServiceRow, 3> kServices = {{
-    {"kdc", locate_service_kdc, "KDC:", 88},
-    {"master_kdc", locate_service_master_kdc, "KDC:", 88},
-    {"kpasswd", locate_service_kpasswd, "KPASSWD:", 464},
+inline constexpr std::array<NamedService, 3> kServices = {{
+    {"kdc", cache_layout::kServices[0]},
+    {"master_kdc", cache_layout::kServices[1]},
+    {"kpasswd", cache_layout::kServices[2]},
 }};
+static_assert(kServices[0].row.type == locate_service_kdc &&
+                  kServices[1].row.type == locate_service_master_kdc &&
+                  kServices[2].row.type == locate_service_kpasswd,
+              "each name must stand beside its own service's row");
 
-// The row named name, or null.
-inline const ServiceRow *find_service(std::string_view name) {
-  for (const ServiceRow &row : kServices) {
-    if (row.name == name) return &row;
+// The service named name, or null.
+inline const NamedService *find_service(std::string_view name) {
+  for (const NamedService &service : kServices) {
+    if (service.name == name) return &service;
   }
   return nullptr;
 }
