@@ -1,7 +1,11 @@
 // zel-locator-explain: tells an administrator what the zel_srv_locator
 // Kerberos plug-in answers for a realm and why, since the plug-in itself
 // stays silent inside every process that loads it.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
 #include "explain/address_fact.h"
 #include "explain/facts.h"
@@ -15,6 +19,7 @@ namespace {
 constexpr int kFoundAddresses = 0;
 constexpr int kNoAddress = 1;
 constexpr int kBadUsage = 2;
+constexpr int kWriteFailed = 3;
 
 bool plugin_found_addresses(const PluginFacts &plugin) {
   for (const LookupFact &lookup : plugin.lookups) {
@@ -44,21 +49,39 @@ Facts gather_facts(const Options &options) {
   return facts;
 }
 
+// With descriptor 1 closed, the next file opened here (a cache file, the
+// agent's) would take its place and receive the report.
+bool stdout_is_open() {
+  return fcntl(STDOUT_FILENO, F_GETFD) != -1;
+}
+
+// A full disk or a closed stdout shows only when the buffer is flushed, so
+// the close is checked too: a report cut short must not pass for one.
+bool write_out(const std::string &text) {
+  const bool written = fputs(text.c_str(), stdout) >= 0;
+  const int write_errno = errno;
+  const bool closed = fclose(stdout) == 0;
+  if (written && closed) return true;
+  fprintf(stderr, "zel-locator-explain: cannot write the report: %s\n",
+          strerror(written ? errno : write_errno));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (!stdout_is_open()) {
+    fputs("zel-locator-explain: cannot write the report: standard output is closed\n", stderr);
+    return kWriteFailed;
+  }
   Options options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) {
     fprintf(stderr, "%s: %s\n%s", argv[0], error.c_str(), usage_text(argv[0]).c_str());
     return kBadUsage;
   }
-  if (options.help) {
-    fputs(usage_text(argv[0]).c_str(), stdout);
-    return 0;
-  }
+  if (options.help) return write_out(usage_text(argv[0])) ? 0 : kWriteFailed;
   const Facts facts = gather_facts(options);
-  const std::string report = options.json ? json_report(facts) : text_report(facts);
-  fputs(report.c_str(), stdout);
+  if (!write_out(options.json ? json_report(facts) : text_report(facts))) return kWriteFailed;
   return facts.found_addresses ? kFoundAddresses : kNoAddress;
 }

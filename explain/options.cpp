@@ -76,5 +76,5 @@ std::string usage_text(const char *program) {
          "  -h, --help     print this text\n"
          "\n"
          "Exit status: 0 the plug-in handed out addresses, 1 it declined, failed\n"
-         "or could not be loaded, 2 bad usage.\n";
+         "or could not be loaded, 2 bad usage, 3 the report could not be written.\n";
 }

@@ -279,9 +279,15 @@ def snapshot():
     return seen
 
 
+def run_bytes(command, env=None, **streams):
+    done = subprocess.run(command, capture_output=not streams, timeout=60,
+                          env={**os.environ, **(env or {})}, **streams)
+    return done.returncode, done.stdout or b"", done.stderr or b""
+
+
 def run(command):
-    done = subprocess.run(command, capture_output=True, text=True, timeout=60)
-    return done.returncode, done.stdout + done.stderr
+    rc, out, err = run_bytes(command)
+    return rc, (out + err).decode("utf-8", "surrogateescape")
 
 
 def check_usage(program):
@@ -293,6 +299,21 @@ def check_usage(program):
     rc, out = run([program, "--help"])
     if rc != 0 or "usage:" not in out:
         failures.append(f"--help: exit {rc}:\n{out}")
+    return failures
+
+
+def check_write_errors(program):
+    """A report that cannot be written is an error of its own, not a result."""
+    failures = []
+    for args in (["--help"], ["ALPHA.TEST"], ["--json", "ALPHA.TEST"]):
+        with open("/dev/full", "wb") as full:
+            rc, _, err = run_bytes([program] + args, stdout=full, stderr=subprocess.PIPE)
+        if rc != 3 or b"cannot write the report: No space left on device" not in err:
+            failures.append(f"{args} to /dev/full: exit {rc}, stderr {err!r}")
+        rc, _, err = run_bytes(["sh", "-c", 'exec "$0" "$@" >&-', program] + args,
+                               stderr=subprocess.PIPE)
+        if rc != 3 or b"cannot write the report: standard output is closed" not in err:
+            failures.append(f"{args} with stdout closed: exit {rc}, stderr {err!r}")
     return failures
 
 
@@ -339,6 +360,8 @@ def main():
     name, program, plugin = sys.argv[1:4]
     if name == "usage":
         failures, shown = check_usage(program), ""
+    elif name == "write_errors":
+        failures, shown = check_write_errors(program), ""
     else:
         failures, shown = check_case(CASES[name], program, plugin)
     if failures:
