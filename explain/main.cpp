@@ -77,7 +77,7 @@ int main(int argc, char **argv) {
   Options options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) {
-    fprintf(stderr, "%s: %s\n%s", argv[0], error.c_str(), usage_text(argv[0]).c_str());
+    fprintf(stderr, "zel-locator-explain: %s\n%s", error.c_str(), usage_text(argv[0]).c_str());
     return kBadUsage;
   }
   if (options.help) return write_out(usage_text(argv[0])) ? 0 : kWriteFailed;

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include "explain/report.h"
+
 namespace {
 
 // Only --help has a short form; the codes of the others are no letters.
@@ -35,7 +37,7 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
         options.help = true;
         return true;
       default:
-        error = std::string("unknown option or missing argument: ") + argv[optind - 1];
+        error = "unknown option or missing argument: " + escaped(argv[optind - 1]);
         return false;
     }
   }
@@ -52,8 +54,8 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
   if (operands == 2) {
     options.service = find_service(argv[optind + 1]);
     if (options.service == nullptr) {
-      error = std::string("unknown service '") + argv[optind + 1] +
-              "'; expected kdc, master_kdc or kpasswd";
+      error =
+          "unknown service " + quoted(argv[optind + 1]) + "; expected kdc, master_kdc or kpasswd";
       return false;
     }
   }
@@ -61,7 +63,7 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
 }
 
 std::string usage_text(const char *program) {
-  return std::string("usage: ") + program +
+  return "usage: " + escaped(program) +
          " [--plugin PATH] [--json] REALM [kdc|master_kdc|kpasswd]\n"
          "\n"
          "Shows what the zel_srv_locator Kerberos plug-in answers for REALM's KDC\n"

@@ -2,10 +2,12 @@
 
 #include "explain/report.h"
 
-// A trailing newline in a cache file is a usual reason for a host that does
-// not resolve, so it must show.
-std::string quoted(const std::string &text) {
-  std::string out = "\"";
+// Every fact may hold bytes from a cache file, a path or the command line:
+// none may reach the terminal as a control sequence, and a trailing newline
+// in a cache file, a usual reason for a host that does not resolve, must
+// show.
+std::string escaped(const std::string &text) {
+  std::string out;
   for (unsigned char c : text) {
     switch (c) {
       case '\n':
@@ -24,7 +26,7 @@ std::string quoted(const std::string &text) {
         out += "\\\\";
         break;
       default:
-        if (c < 0x20 || c == 0x7f) {
+        if (c < 0x20 || c >= 0x7f) {
           char escape[8];
           snprintf(escape, sizeof escape, "\\x%02x", c);
           out += escape;
@@ -33,5 +35,9 @@ std::string quoted(const std::string &text) {
         }
     }
   }
-  return out + "\"";
+  return out;
+}
+
+std::string quoted(const std::string &text) {
+  return "\"" + escaped(text) + "\"";
 }

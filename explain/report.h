@@ -12,8 +12,12 @@ std::string text_report(const Facts &facts);
 // For scripts: the same facts as one JSON object.
 std::string json_report(const Facts &facts);
 
-// A text from a cache file made visible: quotes around it, and newlines,
-// tabs and other control bytes written as C escapes.
+// Text made safe for a terminal: printable ASCII stays, a backslash and a
+// double quote get a backslash, newline, carriage return and tab become
+// \n, \r and \t, and every other byte becomes \xNN.
+std::string escaped(const std::string &text);
+
+// escaped(text) between double quotes, for texts read from cache files.
 std::string quoted(const std::string &text);
 
 #endif  // EXPLAIN_REPORT_H

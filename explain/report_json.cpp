@@ -7,9 +7,10 @@
 
 namespace {
 
-// JSON string of a text from a cache file, whose bytes need not be UTF-8:
-// each byte outside printable ASCII becomes the code point of the same value,
-// so the output is always valid JSON and every byte can be recovered.
+// JSON string of a text whose bytes need not be UTF-8: each byte outside
+// printable ASCII becomes the code point of the same value (\u0000 to
+// \u00ff), so the output is plain ASCII, hence valid UTF-8, and encoding a
+// string as ISO 8859-1 gives back its exact bytes.
 std::string js(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {

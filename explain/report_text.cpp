@@ -32,18 +32,18 @@ std::string init_line(krb5_error_code result) {
 }
 
 std::string plugin_lines(const PluginFacts &p) {
-  std::string out = "plug-in " + p.path + "\n";
-  if (!p.loaded) return out + "  not loadable: " + p.load_error + "\n";
+  std::string out = "plug-in " + escaped(p.path) + "\n";
+  if (!p.loaded) return out + "  not loadable: " + escaped(p.load_error) + "\n";
   out += "  loaded; service_locator minor_version " + std::to_string(p.minor_version) + "\n";
   if (p.init_result && *p.init_result != 0) return out + init_line(*p.init_result);
   return out + lookup_lines("lookup", p.lookups);
 }
 
 std::string file_line(size_t number, const FileFact &f) {
-  std::string out = "  " + std::to_string(number) + ". " + f.path + ": ";
-  if (f.skipped) return out + "not tried: " + f.reason + "\n";
+  std::string out = "  " + std::to_string(number) + ". " + escaped(f.path) + ": ";
+  if (f.skipped) return out + "not tried: " + escaped(f.reason) + "\n";
   if (f.read) return out + "read (" + std::to_string(f.length) + " bytes)\n";
-  return out + "not read: " + safe_status_name(f.status) + ": " + f.reason + "\n";
+  return out + "not read: " + safe_status_name(f.status) + ": " + escaped(f.reason) + "\n";
 }
 
 std::string host_line(const FallbackFacts &f) {

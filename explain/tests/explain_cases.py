@@ -9,6 +9,8 @@ Each case lays out the cache files and the agent stand-in's script, runs the
 program once for text and once with --json, and checks the exit status, the
 printed facts, that the --json facts say the same, that the explanation agrees
 with the fallback's own answer, and that nothing in /var/quellordix changed.
+Every case also checks that no byte outside printable ASCII reaches the
+terminal and that the --json bytes parse as UTF-8 JSON.
 """
 import json
 import os
@@ -68,6 +70,21 @@ def fifo():
 
 def empty_file():
     write("kset.dc.alpha.test", "")
+
+
+def hostile_names():
+    """A symbolic link whose target and a domain file whose text hold a
+    terminal escape sequence and bytes that are not UTF-8."""
+    target = os.path.join(STATE.encode(), b"good\x1b[2J\xff")
+    with open(target, "wb") as f:
+        f.write(GOOD_ENTRIES.encode())
+    os.symlink(target, os.path.join(STATE.encode(), b"kset.dc.alpha.test"))
+    with open(DOMAIN_FILE, "wb") as f:
+        f.write(HOSTILE_DOMAIN)
+    os.chmod(DOMAIN_FILE, 0o644)
+
+
+HOSTILE_DOMAIN = b"alpha\x1b]0;owned\x07\xc3("
 
 
 def refused(status, reason, setup, extra_files=None, exit_status=1):
@@ -237,6 +254,18 @@ CASES = {
         "text": ["not loadable: /nonexistent/zel_srv_locator.so: cannot open shared object file"],
         "json": {"plugin.loaded": False, "fallback.host": "kdc1.alpha.test"},
     },
+    "hostile_bytes": {
+        "setup": hostile_names,
+        "exit": 1,
+        "text": [f"1. {REALM_FILE}: not read: SAFE_IS_SYMLINK: a symbolic link to "
+                 f"{STATE}/good\\x1b[2J\\xff",
+                 'domain "alpha\\x1b]0;owned\\x07\\xc3(" does not match'],
+        "json": {"fallback.files.0.status": "SAFE_IS_SYMLINK"},
+        # Encoding as ISO 8859-1 gives back the exact bytes.
+        "bytes": {"fallback.domain.text": HOSTILE_DOMAIN,
+                  "fallback.files.0.reason":
+                      b"a symbolic link to " + STATE.encode() + b"/good\x1b[2J\xff"},
+    },
     # The test registers this case with an empty agent library folder.
     "agent_library_missing": {
         "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
@@ -250,7 +279,8 @@ USAGE_CASES = [
     (["--service-typo", "ALPHA.TEST"], "unknown option"),
     ([], "expected a realm"),
     ([""], "the realm is empty"),
-    (["ALPHA.TEST", "kadmin"], "unknown service 'kadmin'"),
+    ([b"--\x1b[31m\xff", "ALPHA.TEST"], "unknown option or missing argument: --\\x1b[31m\\xff"),
+    (["ALPHA.TEST", "kadmin"], "unknown service \"kadmin\""),
     (["ALPHA.TEST", "kdc", "extra"], "expected a realm and at most one service"),
 ]
 
@@ -290,12 +320,18 @@ def run(command):
     return rc, (out + err).decode("utf-8", "surrogateescape")
 
 
+def raw_bytes(output):
+    """Bytes a terminal would take for something other than text."""
+    return sorted({b for b in output if not (0x20 <= b < 0x7f or b == 0x0a)})
+
+
 def check_usage(program):
     failures = []
     for args, message in USAGE_CASES:
-        rc, out = run([program] + args)
-        if rc != 2 or message not in out:
-            failures.append(f"{args}: exit {rc}, expected 2 and {message!r}:\n{out}")
+        rc, out, err = run_bytes([program] + args)
+        shown = err.decode("utf-8", "surrogateescape")
+        if rc != 2 or message not in shown or out or raw_bytes(err):
+            failures.append(f"{args}: exit {rc}, expected 2 and {message!r}:\n{shown}")
     rc, out = run([program, "--help"])
     if rc != 0 or "usage:" not in out:
         failures.append(f"--help: exit {rc}:\n{out}")
@@ -334,18 +370,26 @@ def check_case(case, program, plugin):
 
     before = snapshot()
     failures = []
-    rc, text = run(command + operands)
+    rc, text_out, err = run_bytes(command + operands)
+    text = (text_out + err).decode("utf-8", "surrogateescape")
     if rc != case["exit"]:
         failures.append(f"text run: exit {rc}, expected {case['exit']}")
     failures += [f"missing line: {line!r}" for line in case["text"] if line not in text]
+    if raw_bytes(text_out):
+        failures.append(f"raw bytes reach the terminal: {raw_bytes(text_out)}")
 
-    rc, out = run(command + ["--json"] + operands)
+    rc, out, err = run_bytes(command + ["--json"] + operands)
     if rc != case["exit"]:
         failures.append(f"--json run: exit {rc}, expected {case['exit']}")
     try:
+        # Bytes, so that anything but UTF-8 fails to parse.
         facts = json.loads(out)
-    except json.JSONDecodeError as error:
-        return failures + [f"--json output is not JSON ({error}):\n{out}"], text
+    except ValueError as error:
+        return failures + [f"--json output is not UTF-8 JSON ({error}):\n{out!r}"], text
+    for path, value in case.get("bytes", {}).items():
+        got = dig(facts, path)
+        if not isinstance(got, str) or got.encode("latin-1") != value:
+            failures.append(f"json {path} = {got!r} does not give back {value!r}")
     expected = {"fallback.agrees_with_lookup_from_cache": True,
                 "found_addresses": case["exit"] == 0, **case["json"]}
     for path, value in expected.items():
