@@ -26,6 +26,7 @@ struct LookupFact {
 
 struct PluginFacts {
   std::string path;
+  std::string agent_library;  // loaded before the plug-in; empty when none
   bool loaded = false;
   std::string load_error;  // dlerror text, or why the table is unusable
   int minor_version = 0;

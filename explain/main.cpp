@@ -42,7 +42,8 @@ Facts gather_facts(const Options &options) {
   Facts facts;
   facts.realm = options.realm;
   facts.service = std::string(options.service->name);
-  facts.plugin = probe_plugin(options.plugin_path, options.service->row.type, options.realm);
+  facts.plugin = probe_plugin(options.plugin_path, options.agent_lib_dir, options.service->row.type,
+                              options.realm);
   facts.fallback = trace_fallback(options.realm, *options.service);
   facts.plugin_same_as_fallback = same_as_fallback(facts.plugin, facts.fallback);
   facts.found_addresses = plugin_found_addresses(facts.plugin);
@@ -77,7 +78,7 @@ int main(int argc, char **argv) {
   Options options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) {
-    fprintf(stderr, "zel-locator-explain: %s\n%s", error.c_str(), usage_text(argv[0]).c_str());
+    fprintf(stderr, "zel-locator-explain: %s; try --help\n", error.c_str());
     return kBadUsage;
   }
   if (options.help) return write_out(usage_text(argv[0])) ? 0 : kWriteFailed;

@@ -7,14 +7,20 @@
 namespace {
 
 // Only --help has a short form; the codes of the others are no letters.
-enum OptionCode { kHelp = 'h', kPlugin = 256, kJson };
+enum OptionCode { kHelp = 'h', kPlugin = 256, kAgentLib, kJson };
 
 constexpr struct option kLongOptions[] = {
     {"plugin", required_argument, nullptr, kPlugin},
+    {"agent-lib", required_argument, nullptr, kAgentLib},
     {"json", no_argument, nullptr, kJson},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
+
+// The word getopt stopped at: the option itself, not its missing value.
+std::string offending_word(char **argv) {
+  return escaped(argv[optind - 1]);
+}
 
 }  // namespace
 
@@ -25,10 +31,14 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
   opterr = 0;
   optind = 1;
   int code = 0;
-  while ((code = getopt_long(argc, argv, "+h", kLongOptions, nullptr)) != -1) {
+  // Options may come before and after the operands; "--" ends them.
+  while ((code = getopt_long(argc, argv, ":h", kLongOptions, nullptr)) != -1) {
     switch (code) {
       case kPlugin:
         options.plugin_path = optarg;
+        break;
+      case kAgentLib:
+        options.agent_lib_dir = optarg;
         break;
       case kJson:
         options.json = true;
@@ -36,8 +46,11 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
       case kHelp:
         options.help = true;
         return true;
+      case ':':
+        error = "option " + offending_word(argv) + " needs a value";
+        return false;
       default:
-        error = "unknown option or missing argument: " + escaped(argv[optind - 1]);
+        error = "unknown option " + offending_word(argv);
         return false;
     }
   }
@@ -64,7 +77,7 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
 
 std::string usage_text(const char *program) {
   return "usage: " + escaped(program) +
-         " [--plugin PATH] [--json] REALM [kdc|master_kdc|kpasswd]\n"
+         " [--plugin PATH] [--agent-lib DIR] [--json] REALM [kdc|master_kdc|kpasswd]\n"
          "\n"
          "Shows what the zel_srv_locator Kerberos plug-in answers for REALM's KDC\n"
          "(default), master KDC or password-change service, and why: it loads the\n"
@@ -72,10 +85,12 @@ std::string usage_text(const char *program) {
          "and walks the cache-file fallback in /var/quellordix/ file by file.\n"
          "Nothing is changed.\n"
          "\n"
-         "  --plugin PATH  load PATH instead of " ZEL_DEFAULT_PLUGIN_PATH
+         "  --plugin PATH    load PATH instead of " ZEL_DEFAULT_PLUGIN_PATH
          "\n"
-         "  --json         print the same facts as one JSON object\n"
-         "  -h, --help     print this text\n"
+         "  --agent-lib DIR  load DIR/libquor.so.0 first, for a plug-in from a build\n"
+         "                   tree on a host without the agent\n"
+         "  --json           print the same facts as one JSON object\n"
+         "  -h, --help       print this text\n"
          "\n"
          "Exit status: 0 the plug-in handed out addresses, 1 it declined, failed\n"
          "or could not be loaded, 2 bad usage, 3 the report could not be written.\n";

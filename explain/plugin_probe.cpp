@@ -42,12 +42,27 @@ void run_one_context(const krb5plugin_service_locate_ftable &table,
   facts.lookups.push_back(std::move(lookup));
 }
 
+// The dynamic loader takes an already loaded object of the same soname for
+// the plug-in's NEEDED entry, so RTLD_GLOBAL is not even required; it keeps
+// the agent library's symbols where a later lookup by name would find them.
+LibraryHandle load_agent_library(const std::string &dir, PluginFacts &facts) {
+  facts.agent_library = dir + "/libquor.so.0";
+  LibraryHandle agent(dlopen(facts.agent_library.c_str(), RTLD_NOW | RTLD_GLOBAL));
+  if (!agent) facts.load_error = "the agent library given with --agent-lib: " + dl_error_text();
+  return agent;
+}
+
 }  // namespace
 
-PluginFacts probe_plugin(const std::string &path, enum locate_service_type service_type,
-                         const std::string &realm) {
+PluginFacts probe_plugin(const std::string &path, const std::string &agent_lib_dir,
+                         enum locate_service_type service_type, const std::string &realm) {
   PluginFacts facts;
   facts.path = path;
+  LibraryHandle agent;
+  if (!agent_lib_dir.empty()) {
+    agent = load_agent_library(agent_lib_dir, facts);
+    if (!agent) return facts;
+  }
   // The Kerberos library's own flags for plug-in modules.
   LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!library) {

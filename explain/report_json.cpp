@@ -52,8 +52,10 @@ std::string lookup_json(const LookupFact &l) {
 }
 
 std::string plugin_json(const PluginFacts &p) {
-  std::string out = "{\"path\":" + js(p.path) + ",\"loaded\":" + jb(p.loaded) +
-                    ",\"error\":" + (p.loaded ? "null" : js(p.load_error));
+  std::string out =
+      "{\"path\":" + js(p.path) +
+      ",\"agent_library\":" + (p.agent_library.empty() ? "null" : js(p.agent_library)) +
+      ",\"loaded\":" + jb(p.loaded) + ",\"error\":" + (p.loaded ? "null" : js(p.load_error));
   if (p.loaded) out += ",\"minor_version\":" + std::to_string(p.minor_version);
   if (p.init_result) {
     out += ",\"init_result\":" + std::to_string(*p.init_result) +

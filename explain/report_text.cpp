@@ -33,6 +33,9 @@ std::string init_line(krb5_error_code result) {
 
 std::string plugin_lines(const PluginFacts &p) {
   std::string out = "plug-in " + escaped(p.path) + "\n";
+  if (!p.agent_library.empty()) {
+    out += "  agent library " + escaped(p.agent_library) + " loaded first\n";
+  }
   if (!p.loaded) return out + "  not loadable: " + escaped(p.load_error) + "\n";
   out += "  loaded; service_locator minor_version " + std::to_string(p.minor_version) + "\n";
   if (p.init_result && *p.init_result != 0) return out + init_line(*p.init_result);

@@ -11,6 +11,8 @@ printed facts, that the --json facts say the same, that the explanation agrees
 with the fallback's own answer, and that nothing in /var/quellordix changed.
 Every case also checks that no byte outside printable ASCII reaches the
 terminal and that the --json bytes parse as UTF-8 JSON.
+
+ZEL_EXPLAIN_STANDIN_DIR names the agent stand-in's build folder.
 """
 import json
 import os
@@ -254,6 +256,15 @@ CASES = {
         "text": ["not loadable: /nonexistent/zel_srv_locator.so: cannot open shared object file"],
         "json": {"plugin.loaded": False, "fallback.host": "kdc1.alpha.test"},
     },
+    # Options may follow the operands.
+    "options_after_realm": {
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "options_last": True,
+        "service": "kpasswd",
+        "exit": 0,
+        "text": ['host "kpw1.alpha.test" from the "KPASSWD:" entry, port 464'],
+        "json": {"service": "kpasswd", "fallback.host": "kpw1.alpha.test"},
+    },
     "hostile_bytes": {
         "setup": hostile_names,
         "exit": 1,
@@ -266,6 +277,24 @@ CASES = {
                   "fallback.files.0.reason":
                       b"a symbolic link to " + STATE.encode() + b"/good\x1b[2J\xff"},
     },
+    # Registered with an empty agent library folder: the plug-in from the
+    # build tree loads only with the stand-in given to --agent-lib.
+    "agent_lib_build_tree": {
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "agent_lib": "standin",
+        "exit": 0,
+        "text": ["libquor.so.0 loaded first\n  loaded; service_locator minor_version",
+                 "lookup SOCK_DGRAM: 0, 1 address"],
+        "json": {"plugin.loaded": True, "plugin_same_as_fallback": True},
+    },
+    "agent_lib_without_file": {
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "agent_lib": "/nonexistent",
+        "exit": 1,
+        "text": ["not loadable: the agent library given with --agent-lib: "
+                 "/nonexistent/libquor.so.0: cannot open shared object file"],
+        "json": {"plugin.loaded": False, "plugin.agent_library": "/nonexistent/libquor.so.0"},
+    },
     # The test registers this case with an empty agent library folder.
     "agent_library_missing": {
         "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
@@ -276,10 +305,12 @@ CASES = {
 }
 
 USAGE_CASES = [
-    (["--service-typo", "ALPHA.TEST"], "unknown option"),
+    (["--service-typo", "ALPHA.TEST"], "unknown option --service-typo"),
+    (["ALPHA.TEST", "--service-typo"], "unknown option --service-typo"),
+    (["ALPHA.TEST", "--plugin"], "option --plugin needs a value"),
     ([], "expected a realm"),
     ([""], "the realm is empty"),
-    ([b"--\x1b[31m\xff", "ALPHA.TEST"], "unknown option or missing argument: --\\x1b[31m\\xff"),
+    (["ALPHA.TEST", b"--\x1b[31m\xff"], "unknown option --\\x1b[31m\\xff"),
     (["ALPHA.TEST", "kadmin"], "unknown service \"kadmin\""),
     (["ALPHA.TEST", "kdc", "extra"], "expected a realm and at most one service"),
 ]
@@ -332,8 +363,10 @@ def check_usage(program):
         shown = err.decode("utf-8", "surrogateescape")
         if rc != 2 or message not in shown or out or raw_bytes(err):
             failures.append(f"{args}: exit {rc}, expected 2 and {message!r}:\n{shown}")
+        if shown.count("\n") != 1 or not shown.endswith("; try --help\n"):
+            failures.append(f"{args}: not one line ending in 'try --help':\n{shown}")
     rc, out = run([program, "--help"])
-    if rc != 0 or "usage:" not in out:
+    if rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out:
         failures.append(f"--help: exit {rc}:\n{out}")
     return failures
 
@@ -363,14 +396,23 @@ def check_case(case, program, plugin):
     if "setup" in case:
         case["setup"]()
 
-    command = [program]
+    options = []
     if not case.get("installed_plugin"):
-        command += ["--plugin", case.get("plugin", plugin)]
+        options += ["--plugin", case.get("plugin", plugin)]
+    agent_lib = case.get("agent_lib")
+    if agent_lib:
+        options += ["--agent-lib",
+                    os.environ["ZEL_EXPLAIN_STANDIN_DIR"] if agent_lib == "standin" else agent_lib]
     operands = [case.get("realm", "ALPHA.TEST")] + ([case["service"]] if "service" in case else [])
+
+    def command(*extra):
+        if case.get("options_last"):
+            return [program] + operands + options + list(extra)
+        return [program] + options + list(extra) + operands
 
     before = snapshot()
     failures = []
-    rc, text_out, err = run_bytes(command + operands)
+    rc, text_out, err = run_bytes(command())
     text = (text_out + err).decode("utf-8", "surrogateescape")
     if rc != case["exit"]:
         failures.append(f"text run: exit {rc}, expected {case['exit']}")
@@ -378,7 +420,7 @@ def check_case(case, program, plugin):
     if raw_bytes(text_out):
         failures.append(f"raw bytes reach the terminal: {raw_bytes(text_out)}")
 
-    rc, out, err = run_bytes(command + ["--json"] + operands)
+    rc, out, err = run_bytes(command("--json"))
     if rc != case["exit"]:
         failures.append(f"--json run: exit {rc}, expected {case['exit']}")
     try:
