@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "explain/advice.h"
 #include "explain/names.h"
 #include "explain/report.h"
 
@@ -51,6 +52,17 @@ std::string lookup_json(const LookupFact &l) {
          ",\"addresses\":" + array_of(l.addresses, address_json) + "}";
 }
 
+std::string next_json(const NextStep &step) {
+  return "{\"step\":" + js(std::string(step.key)) + ",\"text\":" + js(std::string(step.text)) + "}";
+}
+
+// A plug-in lookup, with what the Kerberos library does after it.
+std::string plugin_lookup_json(const LookupFact &l) {
+  std::string out = lookup_json(l);
+  out.pop_back();
+  return out + ",\"next\":" + next_json(next_after_lookup(l)) + "}";
+}
+
 std::string plugin_json(const PluginFacts &p) {
   std::string out =
       "{\"path\":" + js(p.path) +
@@ -61,7 +73,9 @@ std::string plugin_json(const PluginFacts &p) {
     out += ",\"init_result\":" + std::to_string(*p.init_result) +
            ",\"init_result_name\":" + js(result_name(*p.init_result));
   }
-  return out + ",\"lookups\":" + array_of(p.lookups, lookup_json) + "}";
+  const bool left_out = !p.loaded || (p.init_result && *p.init_result != 0);
+  out += ",\"next\":" + (left_out ? next_json(next_without_plugin()) : "null");
+  return out + ",\"lookups\":" + array_of(p.lookups, plugin_lookup_json) + "}";
 }
 
 std::string file_json(const FileFact &f) {
@@ -86,16 +100,23 @@ std::string rule_json(HostRule rule) {
   return "null";
 }
 
+std::string blank_json(const std::string &text) {
+  const TrailingBlank *blank = trailing_blank(text);
+  return blank != nullptr ? js(std::string(blank->key)) : "null";
+}
+
 std::string fallback_json(const FallbackFacts &f) {
   std::string out = "{\"lowered_realm\":" + js(f.lowered_realm) +
                     ",\"files\":" + array_of(f.files, file_json) + ",\"domain\":";
   out += f.domain_text ? "{\"text\":" + js(*f.domain_text) +
-                             ",\"matches\":" + jb(f.domain_matches.value_or(false)) + "}"
+                             ",\"matches\":" + jb(f.domain_matches.value_or(false)) +
+                             ",\"ends_in\":" + blank_json(*f.domain_text) + "}"
                        : "null";
   out += ",\"host_rule\":" + rule_json(f.rule);
   if (f.rule != HostRule::kNone) {
     out += ",\"entry_key\":" + js(f.entry_key) + ",\"host\":" + js(f.host) +
-           ",\"port\":" + std::to_string(f.port);
+           ",\"port\":" + std::to_string(f.port) +
+           ",\"host_ends_in\":" + (f.rule == HostRule::kEntry ? "null" : blank_json(f.host));
   }
   return out + ",\"results\":" + array_of(f.results, lookup_json) +
          ",\"agrees_with_lookup_from_cache\":" + jb(f.agrees) + "}";

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "explain/advice.h"
 #include "explain/names.h"
 #include "explain/report.h"
 
@@ -14,21 +15,20 @@ std::string address_lines(const std::vector<AddressFact> &addresses) {
   return out;
 }
 
-std::string lookup_lines(const std::string &label, const std::vector<LookupFact> &lookups) {
-  std::string out;
-  for (const LookupFact &l : lookups) {
-    out += "  " + label + " " + socket_type_name(l.socket_type) + ": " + result_name(l.result) +
-           ", " + std::to_string(l.addresses.size()) +
-           (l.addresses.size() == 1 ? " address\n" : " addresses\n");
-    out += address_lines(l.addresses);
-  }
-  return out;
+std::string lookup_line(const std::string &label, const LookupFact &l) {
+  return "  " + label + " " + socket_type_name(l.socket_type) + ": " + result_name(l.result) +
+         ", " + std::to_string(l.addresses.size()) +
+         (l.addresses.size() == 1 ? " address\n" : " addresses\n") + address_lines(l.addresses);
+}
+
+std::string next_line(const NextStep &step) {
+  return "    next: " + std::string(step.text) + "\n";
 }
 
 std::string init_line(krb5_error_code result) {
   std::string out = "  init: " + result_name(result);
   if (result == -1) out += " (this process counts as the agent itself: the plug-in stays out)";
-  return out + "\n";
+  return out + "\n" + next_line(next_without_plugin());
 }
 
 std::string plugin_lines(const PluginFacts &p) {
@@ -36,10 +36,15 @@ std::string plugin_lines(const PluginFacts &p) {
   if (!p.agent_library.empty()) {
     out += "  agent library " + escaped(p.agent_library) + " loaded first\n";
   }
-  if (!p.loaded) return out + "  not loadable: " + escaped(p.load_error) + "\n";
+  if (!p.loaded) {
+    return out + "  not loadable: " + escaped(p.load_error) + "\n" +
+           next_line(next_without_plugin());
+  }
   out += "  loaded; service_locator minor_version " + std::to_string(p.minor_version) + "\n";
   if (p.init_result && *p.init_result != 0) return out + init_line(*p.init_result);
-  return out + lookup_lines("lookup", p.lookups);
+  for (const LookupFact &l : p.lookups)
+    out += lookup_line("lookup", l) + next_line(next_after_lookup(l));
+  return out;
 }
 
 std::string file_line(size_t number, const FileFact &f) {
@@ -49,6 +54,14 @@ std::string file_line(size_t number, const FileFact &f) {
   return out + "not read: " + safe_status_name(f.status) + ": " + escaped(f.reason) + "\n";
 }
 
+// The usual slip behind a whole-file text that names nothing.
+std::string blank_hint(const char *what, const std::string &text) {
+  const TrailingBlank *blank = trailing_blank(text);
+  if (blank == nullptr) return "";
+  return "  hint: the " + std::string(what) + " ends in " + std::string(blank->name) +
+         " (written with echo?); write the file with printf '%s' instead\n";
+}
+
 std::string host_line(const FallbackFacts &f) {
   const std::string where = " port " + std::to_string(f.port) + "\n";
   switch (f.rule) {
@@ -56,26 +69,28 @@ std::string host_line(const FallbackFacts &f) {
       return "  host " + quoted(f.host) + " from the " + quoted(f.entry_key) + " entry," + where;
     case HostRule::kWholeText:
       return "  host " + quoted(f.host) + ", the whole text (no " + quoted(f.entry_key) +
-             " entry: a key followed later by a comma)," + where;
+             " entry: a key followed later by a comma)," + where + blank_hint("host", f.host);
     case HostRule::kDomainController:
-      return "  host " + quoted(f.host) + " from the domain-controller file," + where;
+      return "  host " + quoted(f.host) + " from the domain-controller file," + where +
+             blank_hint("host", f.host);
     case HostRule::kNone:
       break;
   }
   return "  no host: the cache files have nothing for this realm\n";
 }
 
-std::string fallback_lines(const FallbackFacts &f) {
+std::string fallback_lines(const Facts &facts) {
+  const FallbackFacts &f = facts.fallback;
   std::string out = "cache-file fallback (asked when the agent has no session or no answer)\n";
   out += "  realm lowered: " + quoted(f.lowered_realm) + "\n";
   for (size_t i = 0; i < f.files.size(); ++i) out += file_line(i + 1, f.files[i]);
   if (f.domain_matches) {
     out += "  domain " + quoted(*f.domain_text) +
            (*f.domain_matches ? " matches" : " does not match") +
-           " the lowered realm (compared ignoring case)\n";
+           " the lowered realm (compared ignoring case)\n" + blank_hint("domain", *f.domain_text);
   }
   out += host_line(f);
-  out += lookup_lines("lookup_from_cache", f.results);
+  for (const LookupFact &l : f.results) out += lookup_line("lookup_from_cache", l);
   if (!f.agrees) out += "  warning: this walk does not match lookup_from_cache's own answer\n";
   return out;
 }
@@ -85,7 +100,7 @@ std::string fallback_lines(const FallbackFacts &f) {
 std::string text_report(const Facts &facts) {
   std::string out = "realm " + quoted(facts.realm) + ", service " + facts.service + "\n";
   out += plugin_lines(facts.plugin);
-  out += fallback_lines(facts.fallback);
+  out += fallback_lines(facts);
   out += facts.found_addresses ? "result: the plug-in handed out addresses\n"
                                : "result: the plug-in handed out no address\n";
   if (facts.plugin_same_as_fallback) {

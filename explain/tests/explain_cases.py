@@ -10,7 +10,8 @@ program once for text and once with --json, and checks the exit status, the
 printed facts, that the --json facts say the same, that the explanation agrees
 with the fallback's own answer, and that nothing in /var/quellordix changed.
 Every case also checks that no byte outside printable ASCII reaches the
-terminal and that the --json bytes parse as UTF-8 JSON.
+terminal, that the --json bytes parse as UTF-8 JSON, and that each plug-in
+answer says what the Kerberos library does next.
 
 ZEL_EXPLAIN_STANDIN_DIR names the agent stand-in's build folder.
 """
@@ -88,6 +89,20 @@ def hostile_names():
 
 HOSTILE_DOMAIN = b"alpha\x1b]0;owned\x07\xc3("
 
+NEXT_STEPS = {0: "tries_addresses", -1765328135: "krb5_conf_then_dns",
+              -1765328358: "client_stops"}
+
+
+def trailing_blank(blank, key, name):
+    """A bare host with what echo or an editor leaves at its end."""
+    return {
+        "files": {"kset.dc.alpha.test": "kdc1.alpha.test" + blank},
+        "exit": 1,
+        "text": [f"hint: the host ends in {name} (written with echo?)",
+                 "lookup SOCK_DGRAM: KRB5KDC_ERR_SERVER_NOMATCH"],
+        "json": {"fallback.host_ends_in": key, "fallback.host": "kdc1.alpha.test" + blank},
+    }
+
 
 def refused(status, reason, setup, extra_files=None, exit_status=1):
     """A per-realm file the strict open (or the reader) refuses."""
@@ -110,7 +125,8 @@ CASES = {
         "text": [
             "lookup SOCK_DGRAM: 0, 2 addresses",
             "    AF_INET SOCK_DGRAM 127.0.0.5 port 88",
-            "    AF_INET SOCK_STREAM 127.0.0.6 port 88",
+            "    AF_INET SOCK_STREAM 127.0.0.6 port 88\n"
+            "    next: the Kerberos library sends its request to these addresses, in order",
             f"1. {REALM_FILE}: not read: SAFE_NOT_FOUND: no such file",
             f"2. {DOMAIN_FILE}: not read: SAFE_NOT_FOUND",
             "no host: the cache files have nothing for this realm",
@@ -186,9 +202,11 @@ CASES = {
         "exit": 1,
         "text": [
             'domain "alpha.test\\n" does not match the lowered realm',
+            "hint: the domain ends in a newline (written with echo?)",
             "lookup SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
         ],
-        "json": {"fallback.domain.text": "alpha.test\n", "fallback.files.2": None},
+        "json": {"fallback.domain.text": "alpha.test\n", "fallback.domain.ends_in": "newline",
+                 "fallback.files.2": None},
     },
     # A slash would lead out of the state folder: only the domain files count.
     "realm_with_slash": {
@@ -205,8 +223,11 @@ CASES = {
     "unresolvable_host": {
         "files": {"kset.dc.alpha.test": "KDC:nowhere.invalid,"},
         "exit": 1,
-        "text": ["lookup SOCK_DGRAM: KRB5KDC_ERR_SERVER_NOMATCH, 0 addresses"],
-        "json": {"plugin.lookups.0.result": -1765328358, "fallback.host": "nowhere.invalid"},
+        "text": ["lookup SOCK_DGRAM: KRB5KDC_ERR_SERVER_NOMATCH, 0 addresses\n"
+                 "    next: the client stops with this error, which MIT's tools show as "
+                 "\"Requested server and ticket don't match\""],
+        "json": {"plugin.lookups.0.result": -1765328358, "fallback.host": "nowhere.invalid",
+                 "fallback.host_ends_in": None},
     },
     "symlink": refused("SAFE_IS_SYMLINK", f"a symbolic link to {STATE}/good", symlink_to_good_file),
     # A refused per-realm file sends the fallback on to the domain files.
@@ -225,7 +246,9 @@ CASES = {
         "text": [
             f"1. {REALM_FILE}: not read: SAFE_NOT_FOUND: no such file",
             f"2. {DOMAIN_FILE}: not read: SAFE_NOT_FOUND: no such file",
-            "lookup SOCK_STREAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
+            "lookup SOCK_STREAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses\n"
+            "    next: not handled: the Kerberos library goes on to the realm's kdc lines in "
+            "krb5.conf, then to DNS",
             "result: the plug-in handed out no address",
         ],
         "json": {"fallback.files.1.status": "SAFE_NOT_FOUND", "found_addresses": False},
@@ -246,15 +269,19 @@ CASES = {
         "agent": "self 1\n",
         "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
         "exit": 1,
-        "text": ["init: -1 (this process counts as the agent itself"],
-        "json": {"plugin.init_result": -1, "plugin.lookups": []},
+        "text": ["init: -1 (this process counts as the agent itself: the plug-in stays out)\n"
+                 "    next: the Kerberos library leaves the plug-in out and goes on to "
+                 "krb5.conf, then to DNS"],
+        "json": {"plugin.init_result": -1, "plugin.lookups": [],
+                 "plugin.next.step": "krb5_conf_then_dns"},
     },
     "plugin_path_without_file": {
         "plugin": "/nonexistent/zel_srv_locator.so",
         "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
         "exit": 1,
         "text": ["not loadable: /nonexistent/zel_srv_locator.so: cannot open shared object file"],
-        "json": {"plugin.loaded": False, "fallback.host": "kdc1.alpha.test"},
+        "json": {"plugin.loaded": False, "fallback.host": "kdc1.alpha.test",
+                 "plugin.next.step": "krb5_conf_then_dns"},
     },
     # Options may follow the operands.
     "options_after_realm": {
@@ -277,6 +304,9 @@ CASES = {
                   "fallback.files.0.reason":
                       b"a symbolic link to " + STATE.encode() + b"/good\x1b[2J\xff"},
     },
+    "trailing_newline": trailing_blank("\n", "newline", "a newline"),
+    "trailing_carriage_return": trailing_blank("\r", "carriage_return", "a carriage return"),
+    "trailing_space": trailing_blank(" ", "space", "a space"),
     # Registered with an empty agent library folder: the plug-in from the
     # build tree loads only with the stand-in given to --agent-lib.
     "agent_lib_build_tree": {
@@ -386,6 +416,18 @@ def check_write_errors(program):
     return failures
 
 
+def check_every_report(text_out, facts):
+    """What every report must get right, whatever the case."""
+    failures = []
+    if raw_bytes(text_out):
+        failures.append(f"raw bytes reach the terminal: {raw_bytes(text_out)}")
+    for lookup in facts["plugin"]["lookups"]:
+        step = dig(lookup, "next.step")
+        if step != NEXT_STEPS.get(lookup["result"], "client_stops"):
+            failures.append(f"lookup {lookup['result_name']}: next step {step!r}")
+    return failures
+
+
 def check_case(case, program, plugin):
     if case.get("agent"):
         script = os.path.join(os.environ["ZEL_NS_ROOT"], "agent.script")
@@ -417,8 +459,6 @@ def check_case(case, program, plugin):
     if rc != case["exit"]:
         failures.append(f"text run: exit {rc}, expected {case['exit']}")
     failures += [f"missing line: {line!r}" for line in case["text"] if line not in text]
-    if raw_bytes(text_out):
-        failures.append(f"raw bytes reach the terminal: {raw_bytes(text_out)}")
 
     rc, out, err = run_bytes(command("--json"))
     if rc != case["exit"]:
@@ -428,6 +468,7 @@ def check_case(case, program, plugin):
         facts = json.loads(out)
     except ValueError as error:
         return failures + [f"--json output is not UTF-8 JSON ({error}):\n{out!r}"], text
+    failures += check_every_report(text_out, facts)
     for path, value in case.get("bytes", {}).items():
         got = dig(facts, path)
         if not isinstance(got, str) or got.encode("latin-1") != value:

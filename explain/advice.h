@@ -1,0 +1,34 @@
+// What an administrator should conclude from the facts: what the Kerberos
+// library does with each answer, and the likely mistake behind a bad text.
+#ifndef EXPLAIN_ADVICE_H
+#define EXPLAIN_ADVICE_H
+
+#include <krb5/krb5.h>
+
+#include <string>
+#include <string_view>
+
+#include "explain/facts.h"
+
+struct NextStep {
+  std::string_view key;   // stable word for scripts
+  std::string_view text;  // one line for a person
+};
+
+// What the Kerberos library does after a lookup gave this result.
+NextStep next_after_lookup(const LookupFact &lookup);
+
+// What it does when the plug-in cannot be loaded or its init fails.
+NextStep next_without_plugin();
+
+struct TrailingBlank {
+  char byte;
+  std::string_view key;
+  std::string_view name;
+};
+
+// The blank a text ends in when it is one an editor or echo leaves behind
+// and no host name has; null when the text ends otherwise.
+const TrailingBlank *trailing_blank(const std::string &text);
+
+#endif  // EXPLAIN_ADVICE_H
