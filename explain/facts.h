@@ -59,6 +59,9 @@ struct FallbackFacts {
   // above predicts: a disagreement means this explanation is out of date.
   std::vector<LookupFact> results;
   bool agrees = true;
+  // How long the walk's own resolution of the host took, per probed socket
+  // type; empty when there was no host.
+  std::vector<long> resolve_microseconds;
 };
 
 struct Facts {
@@ -70,6 +73,9 @@ struct Facts {
   // fallback's answer. When not, the answer came from the agent.
   std::optional<bool> plugin_same_as_fallback;
   bool found_addresses = false;
+  // A resolution that takes this long stalls every Kerberos lookup alike.
+  long slow_resolve_microseconds = 0;
+  bool slow_resolve = false;
 };
 
 #endif  // EXPLAIN_FACTS_H

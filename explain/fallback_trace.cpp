@@ -3,6 +3,7 @@
 #include <ctype.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <time.h>
 
 #include <memory>
 #include <vector>
@@ -82,8 +83,15 @@ bool host_from_domain_files(FallbackFacts &facts) {
   return true;
 }
 
-// What the walk above predicts lookup_from_cache answers for socket_type.
-LookupFact predicted_result(const FallbackFacts &facts, int socket_type) {
+long microseconds_since(const struct timespec &start) {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
+}
+
+// What the walk above predicts lookup_from_cache answers for socket_type,
+// and how long resolving the host took.
+LookupFact predicted_result(FallbackFacts &facts, int socket_type) {
   LookupFact predicted;
   predicted.socket_type = socket_type;
   if (facts.rule == HostRule::kNone) {
@@ -91,7 +99,10 @@ LookupFact predicted_result(const FallbackFacts &facts, int socket_type) {
     return predicted;
   }
   AddrInfoList list;
+  struct timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
   predicted.result = resolve_host(facts.host.c_str(), list.out(), socket_type, facts.port);
+  facts.resolve_microseconds.push_back(microseconds_since(start));
   predicted.addresses = address_facts(list.get());
   return predicted;
 }

@@ -7,6 +7,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "explain/address_fact.h"
 #include "explain/facts.h"
 #include "explain/fallback_trace.h"
@@ -47,6 +49,10 @@ Facts gather_facts(const Options &options) {
   facts.fallback = trace_fallback(options.realm, *options.service);
   facts.plugin_same_as_fallback = same_as_fallback(facts.plugin, facts.fallback);
   facts.found_addresses = plugin_found_addresses(facts.plugin);
+  facts.slow_resolve_microseconds = options.slow_resolve_microseconds;
+  const auto &durations = facts.fallback.resolve_microseconds;
+  facts.slow_resolve = std::any_of(durations.begin(), durations.end(),
+                                   [&](long d) { return d > options.slow_resolve_microseconds; });
   return facts;
 }
 

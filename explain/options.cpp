@@ -1,6 +1,7 @@
 #include "explain/options.h"
 
 #include <getopt.h>
+#include <stdlib.h>
 
 #include "explain/report.h"
 
@@ -17,6 +18,27 @@ constexpr struct option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// An unreachable name server stalls each lookup for seconds; a host from
+// /etc/hosts resolves in well under a millisecond.
+constexpr long kSlowResolveMilliseconds = 1000;
+
+// Only this command reads it, so that a test can see the warning without a
+// stalling name server.
+constexpr char kSlowResolveVariable[] = "ZEL_EXPLAIN_SLOW_RESOLVE_MS";
+
+// The threshold in microseconds: the variable when it holds a whole number
+// of milliseconds, else the default.
+long slow_resolve_microseconds() {
+  const char *text = getenv(kSlowResolveVariable);
+  if (text == nullptr || *text == '\0') return kSlowResolveMilliseconds * 1000;
+  char *end = nullptr;
+  const long milliseconds = strtol(text, &end, 10);
+  if (*end != '\0' || milliseconds < 0 || milliseconds > 3600L * 1000) {
+    return kSlowResolveMilliseconds * 1000;
+  }
+  return milliseconds * 1000;
+}
+
 // The word getopt stopped at: the option itself, not its missing value.
 std::string offending_word(char **argv) {
   return escaped(argv[optind - 1]);
@@ -28,6 +50,7 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
   options = Options{};
   options.plugin_path = ZEL_DEFAULT_PLUGIN_PATH;
   options.service = find_service("kdc");
+  options.slow_resolve_microseconds = slow_resolve_microseconds();
   opterr = 0;
   optind = 1;
   int code = 0;

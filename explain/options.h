@@ -13,9 +13,12 @@ struct Options {
   std::string agent_lib_dir;  // empty: the plug-in finds libquor.so.0 itself
   bool json = false;
   bool help = false;
+  // Resolving a host for longer than this earns a warning.
+  long slow_resolve_microseconds = 0;
 };
 
-// Fills options from argv; on bad usage returns false with why in error.
+// Fills options from argv and the environment; on bad usage returns false
+// with why in error.
 bool parse_options(int argc, char **argv, Options &options, std::string &error);
 
 // The --help text.

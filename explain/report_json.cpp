@@ -105,6 +105,16 @@ std::string blank_json(const std::string &text) {
   return blank != nullptr ? js(std::string(blank->key)) : "null";
 }
 
+std::string resolve_json(const FallbackFacts &f) {
+  std::string out = "[";
+  for (size_t i = 0; i < f.resolve_microseconds.size() && i < f.results.size(); ++i) {
+    out += std::string(i == 0 ? "" : ",") +
+           "{\"socket_type\":" + js(socket_type_name(f.results[i].socket_type)) +
+           ",\"microseconds\":" + std::to_string(f.resolve_microseconds[i]) + "}";
+  }
+  return out + "]";
+}
+
 std::string fallback_json(const FallbackFacts &f) {
   std::string out = "{\"lowered_realm\":" + js(f.lowered_realm) +
                     ",\"files\":" + array_of(f.files, file_json) + ",\"domain\":";
@@ -116,7 +126,8 @@ std::string fallback_json(const FallbackFacts &f) {
   if (f.rule != HostRule::kNone) {
     out += ",\"entry_key\":" + js(f.entry_key) + ",\"host\":" + js(f.host) +
            ",\"port\":" + std::to_string(f.port) +
-           ",\"host_ends_in\":" + (f.rule == HostRule::kEntry ? "null" : blank_json(f.host));
+           ",\"host_ends_in\":" + (f.rule == HostRule::kEntry ? "null" : blank_json(f.host)) +
+           ",\"resolve\":" + resolve_json(f);
   }
   return out + ",\"results\":" + array_of(f.results, lookup_json) +
          ",\"agrees_with_lookup_from_cache\":" + jb(f.agrees) + "}";
@@ -129,5 +140,8 @@ std::string json_report(const Facts &facts) {
          ",\"plugin\":" + plugin_json(facts.plugin) +
          ",\"fallback\":" + fallback_json(facts.fallback) + ",\"plugin_same_as_fallback\":" +
          (facts.plugin_same_as_fallback ? jb(*facts.plugin_same_as_fallback) : "null") +
-         ",\"found_addresses\":" + jb(facts.found_addresses) + "}\n";
+         ",\"found_addresses\":" + jb(facts.found_addresses) +
+         ",\"slow_resolve\":" + jb(facts.slow_resolve) +
+         ",\"slow_resolve_after_microseconds\":" + std::to_string(facts.slow_resolve_microseconds) +
+         "}\n";
 }

@@ -1,3 +1,5 @@
+#include <stdio.h>
+
 #include <string>
 
 #include "explain/advice.h"
@@ -79,6 +81,29 @@ std::string host_line(const FallbackFacts &f) {
   return "  no host: the cache files have nothing for this realm\n";
 }
 
+std::string milliseconds(long microseconds) {
+  char text[32];
+  snprintf(text, sizeof text, "%ld.%03ld ms", microseconds / 1000, microseconds % 1000);
+  return text;
+}
+
+std::string resolve_lines(const Facts &facts) {
+  const FallbackFacts &f = facts.fallback;
+  if (f.resolve_microseconds.empty()) return "";
+  std::string out = "  resolving " + quoted(f.host) + " took";
+  for (size_t i = 0; i < f.resolve_microseconds.size() && i < f.results.size(); ++i) {
+    out += std::string(i == 0 ? " " : ", ") + milliseconds(f.resolve_microseconds[i]) + " for " +
+           socket_type_name(f.results[i].socket_type);
+  }
+  out += "\n";
+  if (facts.slow_resolve) {
+    out += "  warning: resolving took longer than " +
+           milliseconds(facts.slow_resolve_microseconds) +
+           ": an unreachable name server in /etc/resolv.conf stalls every Kerberos lookup\n";
+  }
+  return out;
+}
+
 std::string fallback_lines(const Facts &facts) {
   const FallbackFacts &f = facts.fallback;
   std::string out = "cache-file fallback (asked when the agent has no session or no answer)\n";
@@ -89,7 +114,7 @@ std::string fallback_lines(const Facts &facts) {
            (*f.domain_matches ? " matches" : " does not match") +
            " the lowered realm (compared ignoring case)\n" + blank_hint("domain", *f.domain_text);
   }
-  out += host_line(f);
+  out += host_line(f) + resolve_lines(facts);
   for (const LookupFact &l : f.results) out += lookup_line("lookup_from_cache", l);
   if (!f.agrees) out += "  warning: this walk does not match lookup_from_cache's own answer\n";
   return out;

@@ -10,13 +10,15 @@ program once for text and once with --json, and checks the exit status, the
 printed facts, that the --json facts say the same, that the explanation agrees
 with the fallback's own answer, and that nothing in /var/quellordix changed.
 Every case also checks that no byte outside printable ASCII reaches the
-terminal, that the --json bytes parse as UTF-8 JSON, and that each plug-in
-answer says what the Kerberos library does next.
+terminal, that the --json bytes parse as UTF-8 JSON, that each plug-in answer
+says what the Kerberos library does next, and that a resolved host comes with
+the time its resolution took.
 
 ZEL_EXPLAIN_STANDIN_DIR names the agent stand-in's build folder.
 """
 import json
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -307,6 +309,22 @@ CASES = {
     "trailing_newline": trailing_blank("\n", "newline", "a newline"),
     "trailing_carriage_return": trailing_blank("\r", "carriage_return", "a carriage return"),
     "trailing_space": trailing_blank(" ", "space", "a space"),
+    # The threshold knob drives the warning without a stalling name server.
+    "slow_resolve": {
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "env": {"ZEL_EXPLAIN_SLOW_RESOLVE_MS": "0"},
+        "exit": 0,
+        "text": ["warning: resolving took longer than 0.000 ms: an unreachable name server"],
+        "json": {"slow_resolve": True, "slow_resolve_after_microseconds": 0},
+    },
+    "quick_resolve": {
+        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "env": {"ZEL_EXPLAIN_SLOW_RESOLVE_MS": "3600000"},
+        "exit": 0,
+        "absent": ["warning: resolving"],
+        "json": {"slow_resolve": False, "slow_resolve_after_microseconds": 3600000000},
+        "text": [],
+    },
     # Registered with an empty agent library folder: the plug-in from the
     # build tree loads only with the stand-in given to --agent-lib.
     "agent_lib_build_tree": {
@@ -338,9 +356,9 @@ USAGE_CASES = [
     (["--service-typo", "ALPHA.TEST"], "unknown option --service-typo"),
     (["ALPHA.TEST", "--service-typo"], "unknown option --service-typo"),
     (["ALPHA.TEST", "--plugin"], "option --plugin needs a value"),
+    (["ALPHA.TEST", b"--\x1b[31m\xff"], "unknown option --\\x1b[31m\\xff"),
     ([], "expected a realm"),
     ([""], "the realm is empty"),
-    (["ALPHA.TEST", b"--\x1b[31m\xff"], "unknown option --\\x1b[31m\\xff"),
     (["ALPHA.TEST", "kadmin"], "unknown service \"kadmin\""),
     (["ALPHA.TEST", "kdc", "extra"], "expected a realm and at most one service"),
 ]
@@ -376,8 +394,8 @@ def run_bytes(command, env=None, **streams):
     return done.returncode, done.stdout or b"", done.stderr or b""
 
 
-def run(command):
-    rc, out, err = run_bytes(command)
+def run(command, env=None):
+    rc, out, err = run_bytes(command, env)
     return rc, (out + err).decode("utf-8", "surrogateescape")
 
 
@@ -391,10 +409,10 @@ def check_usage(program):
     for args, message in USAGE_CASES:
         rc, out, err = run_bytes([program] + args)
         shown = err.decode("utf-8", "surrogateescape")
-        if rc != 2 or message not in shown or out or raw_bytes(err):
+        if rc != 2 or message not in shown or out:
             failures.append(f"{args}: exit {rc}, expected 2 and {message!r}:\n{shown}")
-        if shown.count("\n") != 1 or not shown.endswith("; try --help\n"):
-            failures.append(f"{args}: not one line ending in 'try --help':\n{shown}")
+        if shown.count("\n") != 1 or not shown.endswith("; try --help\n") or raw_bytes(err):
+            failures.append(f"{args}: not one escaped line ending in 'try --help':\n{shown}")
     rc, out = run([program, "--help"])
     if rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out:
         failures.append(f"--help: exit {rc}:\n{out}")
@@ -425,6 +443,18 @@ def check_every_report(text_out, facts):
         step = dig(lookup, "next.step")
         if step != NEXT_STEPS.get(lookup["result"], "client_stops"):
             failures.append(f"lookup {lookup['result_name']}: next step {step!r}")
+    resolve = facts["fallback"].get("resolve")
+    if facts["fallback"]["host_rule"] is not None:
+        shown = text_out.decode("ascii", "replace")
+        if (not isinstance(resolve, list) or len(resolve) != 2
+                or not all(isinstance(r.get("microseconds"), int) and r["microseconds"] >= 0
+                           for r in resolve)):
+            failures.append(f"json fallback.resolve is malformed: {resolve!r}")
+        if not re.search(r"resolving \".*\" took \d+\.\d{3} ms for SOCK_DGRAM, "
+                         r"\d+\.\d{3} ms for SOCK_STREAM\n", shown):
+            failures.append("no well-formed resolving line")
+    elif resolve is not None:
+        failures.append(f"json fallback.resolve without a host: {resolve!r}")
     return failures
 
 
@@ -452,15 +482,17 @@ def check_case(case, program, plugin):
             return [program] + operands + options + list(extra)
         return [program] + options + list(extra) + operands
 
+    env = case.get("env")
     before = snapshot()
     failures = []
-    rc, text_out, err = run_bytes(command())
+    rc, text_out, err = run_bytes(command(), env)
     text = (text_out + err).decode("utf-8", "surrogateescape")
     if rc != case["exit"]:
         failures.append(f"text run: exit {rc}, expected {case['exit']}")
     failures += [f"missing line: {line!r}" for line in case["text"] if line not in text]
+    failures += [f"unexpected line: {line!r}" for line in case.get("absent", []) if line in text]
 
-    rc, out, err = run_bytes(command("--json"))
+    rc, out, err = run_bytes(command("--json"), env)
     if rc != case["exit"]:
         failures.append(f"--json run: exit {rc}, expected {case['exit']}")
     try:
