@@ -25,7 +25,8 @@ deb=${debs[0]}
 expected_files=$(printf '%s\n' \
   ".$plugin_dir/zel_srv_locator.so" \
   "./usr/sbin/zel-locator-explain" \
-  "./usr/share/man/man8/zel-locator-explain.8.gz" | sort)
+  "./usr/share/man/man8/zel-locator-explain.8.gz" \
+  "./usr/share/man/man8/zel_srv_locator.8.gz" | sort)
 packaged_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 [ "$packaged_files" = "$expected_files" ] ||
   fail "package files:"$'\n'"$packaged_files"$'\n'"expected:"$'\n'"$expected_files"
