@@ -11,6 +11,7 @@ packages=(
   valgrind strace util-linux iproute2 procps file python3
   heimdal-multidev libkrb5-26-heimdal
   dpkg-dev fakeroot
+  mandoc man-db
 )
 
 installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null |
