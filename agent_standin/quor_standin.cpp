@@ -10,6 +10,12 @@
 //                                 service code (default 1: no answer)
 //   addr CODE|* ADDRESS PORT TYPE an entry of the list handed out with
 //                                 status 0; TYPE is dgram, stream or a number
+//   leave CODE|*                  with a non-zero status, leave the addr
+//                                 entries' list in the caller's pointer but
+//                                 keep it: the stand-in frees it itself on
+//                                 the next zelLocateService or
+//                                 zelSessionClose, so a caller that reads or
+//                                 releases it touches memory it does not own
 //
 // Without a script the stand-in behaves like a host with no agent running:
 // not the agent, no session. Every call is appended as one line to the file
@@ -20,8 +26,10 @@
 //   zelSessionOpen KIND VERSION -> HANDLE     HANDLE: the cell on return
 //   zelSessionClose HANDLE
 //   zelLocateService HANDLE REALM CODE FAMILY SOCKTYPE list-in=null|set
-//       -> STATUS entries=N                   (one line; N is 0 unless
-//                                             STATUS is 0)
+//       -> STATUS entries=N [left=M]          (one line; N is 0 unless
+//                                             STATUS is 0; left=M, the
+//                                             entries of a list left under
+//                                             'leave', only when one was)
 #include <fcntl.h>
 #include <netdb.h>
 #include <stdarg.h>
@@ -31,12 +39,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "locator/agent_client.h"
 
 namespace {
 
 // Any stable non-null address will do as a session handle.
 int session_token;
+
+// The list last left under 'leave'; the stand-in still owns it. Atomic, as
+// hosts look services up from many threads at once.
+std::atomic<struct addrinfo *> left_list{nullptr};
+
+// Keeps `kept` (or nothing) as the left list and frees the one before.
+void keep_left_list(struct addrinfo *kept) {
+  if (struct addrinfo *before = left_list.exchange(kept)) freeaddrinfo(before);
+}
 
 void record(const char *format, ...) {
   const char *path = getenv("QUOR_STANDIN_RECORD");
@@ -126,6 +145,7 @@ __attribute__((visibility("default"))) int32_t zelSessionOpen(int32_t kind, int3
 }
 
 __attribute__((visibility("default"))) int32_t zelSessionClose(void *session) {
+  keep_left_list(nullptr);
   char text[32];
   record("zelSessionClose %s", handle_text(session, text));
   return 0;
@@ -136,7 +156,9 @@ __attribute__((visibility("default"))) int32_t zelLocateService(void *session, c
                                                                 int32_t address_family,
                                                                 int32_t socket_type,
                                                                 struct addrinfo **list) {
+  keep_left_list(nullptr);
   int32_t status = 1;
+  bool leave = false;
   struct addrinfo *head = nullptr;
   struct addrinfo **tail = &head;
   int entries = 0;
@@ -147,6 +169,8 @@ __attribute__((visibility("default"))) int32_t zelLocateService(void *session, c
     while (fgets(line, sizeof line, script) != nullptr) {
       if (sscanf(line, "status %15s %d", code, &value) == 2 && code_matches(code, service_code)) {
         status = value;
+      } else if (sscanf(line, "leave %15s", code) == 1 && code_matches(code, service_code)) {
+        leave = true;
       } else if (sscanf(line, "addr %15s %127s %15s %15s", code, address, port, type) == 4 &&
                  code_matches(code, service_code)) {
         if (struct addrinfo *entry = make_entry(address, port, socket_type_from(type))) {
@@ -158,11 +182,18 @@ __attribute__((visibility("default"))) int32_t zelLocateService(void *session, c
     }
     fclose(script);
   }
+  leave = leave && status != 0 && head != nullptr;
   char text[32];
-  record("zelLocateService %s %s %u %d %d list-in=%s -> %d entries=%d", handle_text(session, text),
-         realm != nullptr ? realm : "(null)", service_code, address_family, socket_type,
-         *list == nullptr ? "null" : "set", status, status == 0 ? entries : 0);
+  char left[24] = "";
+  if (leave) snprintf(left, sizeof left, " left=%d", entries);
+  record("zelLocateService %s %s %u %d %d list-in=%s -> %d entries=%d%s",
+         handle_text(session, text), realm != nullptr ? realm : "(null)", service_code,
+         address_family, socket_type, *list == nullptr ? "null" : "set", status,
+         status == 0 ? entries : 0, left);
   if (status == 0) {
+    *list = head;
+  } else if (leave) {
+    keep_left_list(head);
     *list = head;
   } else if (head != nullptr) {
     freeaddrinfo(head);

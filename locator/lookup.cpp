@@ -50,11 +50,15 @@ krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type
   AddrInfoList list;
   bool agent_answered = false;
   if (void *session = *static_cast<void *const *>(cell); session != nullptr) {
+    // The agent hands its list over only with status 0; whatever it leaves
+    // in the pointer otherwise may still be its own, so it is never touched.
     // The agent takes the family before the socket type.
+    struct addrinfo *agent_list = nullptr;
     const int32_t status =
-        zelLocateService(session, realm, code, address_family, socket_type, list.out());
+        zelLocateService(session, realm, code, address_family, socket_type, &agent_list);
     if (status == kAgentDeclined) return KRB5_PLUGIN_NO_HANDLE;
     agent_answered = status == kAgentAnswered;
+    if (agent_answered) list.reset(agent_list);
   }
   if (!agent_answered) {
     result = lookup_from_cache(realm, service_type, socket_type, address_family, list.out());

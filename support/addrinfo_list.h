@@ -21,6 +21,11 @@ class AddrInfoList {
   struct addrinfo *get() const noexcept {
     return head_;
   }
+  // Takes over a list handed over outside out(), releasing any held before.
+  void reset(struct addrinfo *head) noexcept {
+    if (head_ != nullptr) freeaddrinfo(head_);
+    head_ = head;
+  }
 
  private:
   struct addrinfo *head_ = nullptr;

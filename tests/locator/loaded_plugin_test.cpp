@@ -241,6 +241,7 @@ TEST_F(LoadedPlugin, WithoutASessionTheCellStaysNullAndFiniClosesNull) {
 struct LookupCase {
   const char *name;
   std::string script;
+  const char *realm = kRealm;
   bool realm_file = true;
   int service_type = locate_service_kdc;
   int socket_type = kDgram;
@@ -268,6 +269,12 @@ const std::vector<Seen> kAgentEntries = {
 // addresses above for status 0.
 std::string agent_answers(const char *status) {
   return std::string("session open\nstatus * ") + status + "\n" + kAgentList;
+}
+
+// The same, but with a non-zero status the agent leaves a pointer to those
+// addresses, which it keeps and frees itself when the session closes.
+std::string agent_leaves_its_list(const char *status) {
+  return agent_answers(status) + "leave *\n";
 }
 
 const std::vector<LookupCase> kLookupCases = {
@@ -348,6 +355,47 @@ const std::vector<LookupCase> kLookupCases = {
      .family = AF_INET,
      .result = KRB5KDC_ERR_SERVER_NOMATCH,
      .agent_query = "ALPHA.TEST 2 2 99 list-in=null -> -1 entries=0"},
+    // Only status 0 hands the list over: whatever the agent leaves in the
+    // pointer with any other status is its own, neither seen nor released,
+    // and the fallback starts from nothing.
+    {.name = "agent_leaves_its_list_with_36",
+     .script = agent_leaves_its_list("36"),
+     .result = KRB5_PLUGIN_NO_HANDLE,
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 36 entries=0 left=3"},
+    {.name = "agent_leaves_its_list_with_1_fallback_answers",
+     .script = agent_leaves_its_list("1"),
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 1 entries=0 left=3",
+     .callbacks = {{kDgram, "127.0.0.88:88"}},
+     .released = {{kDgram, "127.0.0.88:88"}}},
+    {.name = "agent_leaves_its_list_with_1_fallback_has_nothing",
+     .script = agent_leaves_its_list("1"),
+     .realm_file = false,
+     .result = KRB5_PLUGIN_NO_HANDLE,
+     .agent_query = "ALPHA.TEST 2 10 2 list-in=null -> 1 entries=0 left=3"},
+    {.name = "agent_leaves_its_list_with_minus_1_fallback_cannot_resolve",
+     .script = agent_leaves_its_list("-1"),
+     .socket_type = 99,
+     .family = AF_INET,
+     .result = KRB5KDC_ERR_SERVER_NOMATCH,
+     .agent_query = "ALPHA.TEST 2 2 99 list-in=null -> -1 entries=0 left=3"},
+    // A null realm reaches the agent as it is; the fallback has no answer
+    // for it.
+    {.name = "null_realm_agent_leaves_its_list_with_36",
+     .script = agent_leaves_its_list("36"),
+     .realm = nullptr,
+     .result = KRB5_PLUGIN_NO_HANDLE,
+     .agent_query = "(null) 2 10 2 list-in=null -> 36 entries=0 left=3"},
+    {.name = "null_realm_agent_leaves_its_list_with_1",
+     .script = agent_leaves_its_list("1"),
+     .realm = nullptr,
+     .result = KRB5KDC_ERR_SERVER_NOMATCH,
+     .agent_query = "(null) 2 10 2 list-in=null -> 1 entries=0 left=3"},
+    {.name = "null_realm_agent_answers",
+     .script = agent_answers("0"),
+     .realm = nullptr,
+     .agent_query = "(null) 2 10 2 list-in=null -> 0 entries=3",
+     .callbacks = kAgentEntries,
+     .released = kAgentEntries},
     // No session, or no answer from the agent, and the fallback answers. It
     // resolves with the socket type, not the family, whatever the family.
     {.name = "no_session_fallback_answers",
@@ -393,7 +441,7 @@ TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
   callback_results = c.callback_results;
 
   const krb5_error_code result =
-      table_->lookup(cell, static_cast<enum locate_service_type>(c.service_type), kRealm,
+      table_->lookup(cell, static_cast<enum locate_service_type>(c.service_type), c.realm,
                      c.socket_type, c.family, recording_callback, &callback_token);
   const std::vector<std::string> calls = record();
   const std::vector<ReleasedList> released = take_released_lists();
