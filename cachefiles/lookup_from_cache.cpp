@@ -1,13 +1,12 @@
 #include <alloca.h>
-#include <ctype.h>
 #include <string.h>
-#include <strings.h>
 
 #include <string_view>
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/copy_cut.h"
 #include "cachefiles/layout.h"
+#include "support/c_case.h"
 
 uint64_t cache_file_buffer_size = cache_layout::kRealmBufferSize;
 
@@ -27,13 +26,12 @@ const ServiceRow *service_row(enum locate_service_type type) {
   return nullptr;
 }
 
-// The agent names per-realm files with the realm lowered byte by byte.
+// The agent names per-realm files with the realm lowered byte by byte, in
+// the C locale whatever the host's.
 void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   memset(lowered, 0, sizeof lowered);
   copy_cut(lowered, kLoweredRealmSize, realm);
-  for (char *p = lowered; *p != '\0'; ++p) {
-    *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
-  }
+  for (char *p = lowered; *p != '\0'; ++p) *p = c_case::lower(*p);
 }
 
 // The per-realm file decides whenever it was read; the host is in host.
@@ -61,7 +59,7 @@ bool host_from_domain_files(const char *lowered, char (&host)[kHostSize]) {
   if (read_cache_file(cache_layout::kDomainFile.c_str(), host, cache_layout::kNameFileBufferSize) !=
       1)
     return false;
-  if (strcasecmp(lowered, host) != 0) return false;
+  if (!c_case::equal_ignoring_case(lowered, host)) return false;
   return read_cache_file(cache_layout::kDomainControllerFile.c_str(), host,
                          cache_layout::kNameFileBufferSize) == 1;
 }

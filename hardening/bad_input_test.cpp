@@ -85,7 +85,7 @@ const BadInput kBadInputs[] = {
     // No slash: a name inside the folder like any other.
     {"realm_dot_dot", "..", kLowered, [] { place_file(realm_file(".."), kHonestText); },
      Expect::honest},
-    // tolower leaves bytes above 0x7f alone.
+    // Only 'A' to 'Z' are lowered: bytes above 0x7f keep their value.
     {"realm_of_bytes_0x80_to_0xff", high_bytes(), kLowered,
      [] { place_file(realm_file(high_bytes()), kHonestText); }, Expect::honest},
     {"realm_with_high_byte_and_capitals", "\xC4LPHA", kLowered,

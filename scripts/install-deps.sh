@@ -12,6 +12,7 @@ packages=(
   heimdal-multidev libkrb5-26-heimdal
   dpkg-dev fakeroot
   mandoc man-db
+  locales
 )
 
 installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null |

@@ -9,8 +9,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cachefiles/cachefiles.h"
@@ -298,25 +303,129 @@ const FallbackCase kFallbackCases[] = {
      {kDomainPath, kDomainControllerPath}},
 };
 
-class FallbackTable : public Fallback, public ::testing::WithParamInterface<FallbackCase> {};
+// Tests that each run one row of a case table.
+class FallbackCaseTest : public Fallback {
+ protected:
+  // Writes the case's files, looks its realm up and checks the whole answer.
+  static void expect_case(const FallbackCase &c) {
+    write_all(c.files);
+
+    const Answer answer = look_up(c.realm.c_str(), c.service_type, SOCK_DGRAM, c.family);
+
+    EXPECT_EQ(answer.code, c.expected);
+    EXPECT_EQ(answer.list_empty, c.expected != 0);
+    EXPECT_THAT(answer.endpoints, UnorderedElementsAreArray(c.endpoints));
+    EXPECT_THAT(answer.families, ::testing::Each(AF_INET));
+    EXPECT_THAT(answer.socket_types, ::testing::Each(SOCK_DGRAM));
+    EXPECT_THAT(answer.opened, ElementsAreArray(c.opened));
+    EXPECT_EQ(answer.questions.size(), c.expected == KRB5_PLUGIN_NO_HANDLE ? 0u : 1u);
+  }
+};
+
+class FallbackTable : public FallbackCaseTest,
+                      public ::testing::WithParamInterface<FallbackCase> {};
 
 TEST_P(FallbackTable, AnswersFromTheRightFile) {
-  const FallbackCase &c = GetParam();
-  write_all(c.files);
-
-  const Answer answer = look_up(c.realm.c_str(), c.service_type, SOCK_DGRAM, c.family);
-
-  EXPECT_EQ(answer.code, c.expected);
-  EXPECT_EQ(answer.list_empty, c.expected != 0);
-  EXPECT_THAT(answer.endpoints, UnorderedElementsAreArray(c.endpoints));
-  EXPECT_THAT(answer.families, ::testing::Each(AF_INET));
-  EXPECT_THAT(answer.socket_types, ::testing::Each(SOCK_DGRAM));
-  EXPECT_THAT(answer.opened, ElementsAreArray(c.opened));
-  EXPECT_EQ(answer.questions.size(), c.expected == KRB5_PLUGIN_NO_HANDLE ? 0u : 1u);
+  expect_case(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FallbackTable, ::testing::ValuesIn(kFallbackCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Realms whose case the host's locale would change. In Turkish 'I' lowers to
+// the dotless i (0xFD in ISO-8859-9; as a lone byte in UTF-8 it stays 'I'),
+// and 0xC7 and 0xE7 are upper and lower c-cedilla in ISO-8859-9. The agent
+// names its files in the C locale, so every host locale must open the same
+// path and match the domain the same way.
+const std::string kCedillaRealm = "\xC7" + std::string("AY.TEST");
+const std::string kCedillaLowered = "\xC7" + std::string("ay.test");
+const std::string kCedillaOtherCase = "\xE7" + std::string("ay.test");
+const std::string kCedillaRealmPath = "/var/quellordix//kset.dc." + kCedillaLowered;
+
+const FallbackCase kCaseRuleCases[] = {
+    {"realm_with_i_opens_the_c_lowered_path",
+     {{"kset.dc.quiz.test", kRealmText}},
+     "QUIZ.TEST",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kKdcAnswer,
+     {"/var/quellordix//kset.dc.quiz.test"}},
+    {"realm_with_i_matches_the_domain",
+     {{kDomainFile, "Quiz.Test"}, kController},
+     "QUIZ.TEST",
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
+     {"/var/quellordix//kset.dc.quiz.test", kDomainPath, kDomainControllerPath}},
+    {"byte_above_127_keeps_its_value_in_the_path",
+     {{"kset.dc." + kCedillaLowered, kRealmText}},
+     kCedillaRealm,
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kKdcAnswer,
+     {kCedillaRealmPath}},
+    {"byte_above_127_matches_the_domain_by_value",
+     {{kDomainFile, kCedillaLowered}, kController},
+     kCedillaRealm,
+     locate_service_kdc,
+     AF_UNSPEC,
+     0,
+     kControllerKdcAnswer,
+     {kCedillaRealmPath, kDomainPath, kDomainControllerPath}},
+    {"byte_above_127_in_other_case_is_another_domain",
+     {{kDomainFile, kCedillaOtherCase}, kController},
+     kCedillaRealm,
+     locate_service_kdc,
+     AF_UNSPEC,
+     KRB5_PLUGIN_NO_HANDLE,
+     {},
+     {kCedillaRealmPath, kDomainPath}},
+};
+
+// The host's locale for the whole test, as a host such as kinit sets it
+// with setlocale(LC_ALL, ""); the C locale again afterwards.
+class HostLocale : public FallbackCaseTest,
+                   public ::testing::WithParamInterface<std::tuple<const char *, FallbackCase>> {
+ protected:
+  void SetUp() override {
+    FallbackCaseTest::SetUp();
+    const char *name = std::get<0>(GetParam());
+    setenv("LOCPATH", ZEL_TEST_LOCALE_DIR, 1);
+    if (setlocale(LC_ALL, name) == nullptr) {
+      if (!ZEL_HAVE_LOCALEDEF) {
+        GTEST_SKIP() << "localedef is absent (the locales package): no " << name;
+      }
+      FAIL() << name << " is not in " << ZEL_TEST_LOCALE_DIR;
+    }
+    // Without a locale whose own rules differ the cases would show nothing.
+    if (strcmp(name, "C") != 0) {
+      ASSERT_NE(tolower('I'), 'i') << name;
+    }
+  }
+  void TearDown() override {
+    setlocale(LC_ALL, "C");
+    FallbackCaseTest::TearDown();
+  }
+};
+
+TEST_P(HostLocale, CaseFollowsTheCRules) {
+  expect_case(std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostLocale,
+                         ::testing::Combine(::testing::Values("C", "tr_TR.UTF-8",
+                                                              "tr_TR.ISO-8859-9"),
+                                            ::testing::ValuesIn(kCaseRuleCases)),
+                         [](const auto &info) {
+                           std::string name = std::get<0>(info.param);
+                           for (char &c : name) {
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name + "_" + std::get<1>(info.param).name;
+                         });
 
 TEST_F(Fallback, NullRealmLeavesListUntouched) {
   write_every_file();

@@ -1,0 +1,37 @@
+// Upper and lower case as the C locale has them, whatever locale the host
+// process has set: the agent names its files by these rules, and a host's
+// LC_CTYPE must not change which file is opened or which domain matches.
+// Only 'A' to 'Z' have another case; every other byte, those above 127
+// included, is its own and compares by value.
+#ifndef SUPPORT_C_CASE_H
+#define SUPPORT_C_CASE_H
+
+namespace c_case {
+
+// The byte in lower case by the C locale's rules.
+constexpr char lower(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether two terminated strings are equal once both are lowered.
+constexpr bool equal_ignoring_case(const char *a, const char *b) noexcept {
+  for (; lower(*a) == lower(*b); ++a, ++b) {
+    if (*a == '\0') return true;
+  }
+  return false;
+}
+
+static_assert(lower('A') == 'a' && lower('I') == 'i' && lower('Z') == 'z');
+static_assert(lower('a') == 'a' && lower('@') == '@' && lower('[') == '[');
+static_assert(lower('\xC7') == '\xC7' && lower('\xDD') == '\xDD' && lower('\xFF') == '\xFF');
+static_assert(equal_ignoring_case("MIT.EDU", "mit.edu") && equal_ignoring_case("", ""));
+static_assert(!equal_ignoring_case("\xC7"
+                                   "AY",
+                                   "\xE7"
+                                   "ay") &&
+              !equal_ignoring_case("A", "AB"));
+static_assert(!equal_ignoring_case("AB", "A") && !equal_ignoring_case("@", "`"));
+
+}  // namespace c_case
+
+#endif  // SUPPORT_C_CASE_H
