@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "bench/lookup_cases.h"
-#include "tests/support/loaded_plugin.h"
-#include "tests/support/plugin_context.h"
+#include "testing/loaded_plugin.h"
+#include "testing/plugin_context.h"
 
 class BenchSetup {
  public:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# kinit end to end against the loopback KDC of e2e/harness.sh, RUNS times for
+# kinit end to end against the loopback KDC of tests/e2e/harness.sh, RUNS times for
 # each of three ways of finding the KDC:
 #   plugin     the plug-in answers from its per-realm cache file (no agent
 #              session), krb5.conf's "kdc =" line is never reached;
@@ -17,7 +17,7 @@ root=$(dirname "$here")
 
 if [ -z "${ZEL_E2E_DIR:-}" ]; then
   build=$(cd "${1:-$root/build}" && pwd)
-  exec bash "$root/e2e/harness.sh" --build "$build" --client-kdc 127.0.0.1 --timeout 900 \
+  exec bash "$root/tests/e2e/harness.sh" --build "$build" --client-kdc 127.0.0.1 --timeout 900 \
     -- bash "$0" "$build" "${2:-500}"
 fi
 

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "tests/support/loaded_plugin.h"
+#include "testing/loaded_plugin.h"
 
 struct CodeRange {
   uintptr_t begin;

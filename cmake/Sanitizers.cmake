@@ -6,7 +6,7 @@
 #   ZEL_SANITIZE=address  AddressSanitizer + UndefinedBehaviorSanitizer; the
 #                         first report ends the process with an error.
 #   ZEL_SANITIZE=thread   ThreadSanitizer.
-#   ZEL_FUZZ=ON           libFuzzer targets in fuzz/ (clang only, implies
+#   ZEL_FUZZ=ON           libFuzzer targets in tests/fuzz/ (clang only, implies
 #                         ZEL_SANITIZE=address).
 set(ZEL_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
 set_property(CACHE ZEL_SANITIZE PROPERTY STRINGS "" address thread)

@@ -17,7 +17,7 @@ BUILD_DIR=$build_dir bash scripts/build.sh >"$build_log" 2>&1 ||
   { cat "$build_log" >&2; echo "demo: the build failed" >&2; exit 1; }
 
 status=0
-bash e2e/harness.sh --build "$build_dir" -- bash e2e/demo/walkthrough.sh || status=$?
+bash tests/e2e/harness.sh --build "$build_dir" -- bash tests/e2e/demo/walkthrough.sh || status=$?
 case $status in
   0) echo
      echo "== Cleaned up: the KDC, kadmind, the realm's files and the namespace are gone;"

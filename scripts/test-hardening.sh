@@ -44,7 +44,7 @@ configure_and_build asan "$prefix-asan"
 run_ctest "$prefix-asan" -j "$jobs" -LE '^(e2e|fuzz)$'
 
 step "valgrind memcheck: every test binary of $plain"
-cmake -DBUILD_DIR="$plain" -DEXCLUDE_LABELS="e2e;fuzz" -P hardening/valgrind_suite.cmake
+cmake -DBUILD_DIR="$plain" -DEXCLUDE_LABELS="e2e;fuzz" -P tests/hardening/valgrind_suite.cmake
 
 step "ThreadSanitizer: concurrency tests"
 configure_and_build tsan "$prefix-tsan"

@@ -3,7 +3,7 @@
 # holds and what it depends on, unpacks it into a throwaway root, and runs the
 # packaged plug-in and explain command: the explain command against a cache
 # file, then end-to-end scenario 2 (kinit and kpasswd through the per-realm
-# file) with the real KDC of e2e/harness.sh.
+# file) with the real KDC of tests/e2e/harness.sh.
 #
 # usage: deb_package_test.sh SOURCE_DIR BUILD_DIR PLUGIN_DIR
 #   PLUGIN_DIR  the Kerberos library's plug-in folder, as the package installs it
@@ -66,8 +66,8 @@ done
 
 # End-to-end scenario 2 with the packaged plug-in in the Kerberos library's folder.
 set +e
-bash "$source_dir/e2e/harness.sh" --build "$build_dir" --plugin "$plugin" -- \
-  bash "$source_dir/e2e/scenarios/2_realm_file.sh"
+bash "$source_dir/tests/e2e/harness.sh" --build "$build_dir" --plugin "$plugin" -- \
+  bash "$source_dir/tests/e2e/scenarios/2_realm_file.sh"
 rc=$?
 set -e
 case $rc in

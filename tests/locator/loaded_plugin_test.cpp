@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "released_lists.h"
-#include "tests/support/loaded_plugin.h"
+#include "testing/loaded_plugin.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 # Steps and checks shared by the end-to-end scenarios; sourced by each one,
-# which runs inside e2e/harness.sh.
+# which runs inside tests/e2e/harness.sh.
 set -euo pipefail
 
 cache_dir=$ZEL_E2E_STATE

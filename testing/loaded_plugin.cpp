@@ -1,4 +1,4 @@
-#include "tests/support/loaded_plugin.h"
+#include "testing/loaded_plugin.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "hardening/heap_in_use.h"
+#include "tests/hardening/heap_in_use.h"
 
 #include <malloc.h>
 #include <stdlib.h>

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "hardening/lookup_answer.h"
-#include "hardening/state_dir.h"
-#include "tests/support/loaded_plugin.h"
+#include "tests/hardening/lookup_answer.h"
+#include "tests/hardening/state_dir.h"
+#include "testing/loaded_plugin.h"
 
 namespace hardening {
 

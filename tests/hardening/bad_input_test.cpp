@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "hardening/namespace_test.h"
+#include "tests/hardening/namespace_test.h"
 
 namespace hardening {
 namespace {

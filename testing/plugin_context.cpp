@@ -1,4 +1,4 @@
-#include "tests/support/plugin_context.h"
+#include "testing/plugin_context.h"
 
 namespace zel_test {
 

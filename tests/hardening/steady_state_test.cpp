@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "hardening/heap_in_use.h"
-#include "hardening/namespace_test.h"
+#include "tests/hardening/heap_in_use.h"
+#include "tests/hardening/namespace_test.h"
 
 namespace hardening {
 namespace {

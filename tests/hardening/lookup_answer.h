@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/plugin_context.h"
+#include "testing/plugin_context.h"
 
 namespace hardening {
 

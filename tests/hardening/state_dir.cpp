@@ -1,4 +1,4 @@
-#include "hardening/state_dir.h"
+#include "tests/hardening/state_dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "hardening/namespace_test.h"
+#include "tests/hardening/namespace_test.h"
 
 namespace hardening {
 namespace {

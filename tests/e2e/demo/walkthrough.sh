@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo's visible part, run inside e2e/harness.sh: no agent session, a
+# The demo's visible part, run inside tests/e2e/harness.sh: no agent session, a
 # per-realm cache file, and the real kinit, klist and kpasswd finding the
 # loopback KDC through the plug-in alone.
 source "$(dirname "$0")/../scenarios/checks.sh"

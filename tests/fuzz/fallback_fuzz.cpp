@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "cachefiles/cachefiles.h"
-#include "hardening/state_dir.h"
+#include "tests/hardening/state_dir.h"
 
 namespace {
 

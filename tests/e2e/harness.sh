@@ -13,7 +13,7 @@
 # folder is on the namespace's tmpfs, and every process in the namespace is
 # killed when COMMAND ends.
 #
-# usage: e2e/harness.sh [--build DIR] [--plugin FILE|none] [--agent-lib DIR]
+# usage: tests/e2e/harness.sh [--build DIR] [--plugin FILE|none] [--agent-lib DIR]
 #                       [--client-kdc HOST] [--timeout SECONDS]
 #                       -- COMMAND [ARG...]
 #
@@ -55,7 +55,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
+repo=$(cd "$here/../.." && pwd)
 realm=ZEL.E2E.TEST
 
 if [ -z "${ZEL_E2E_INSIDE:-}" ]; then

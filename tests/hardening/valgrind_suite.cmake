@@ -5,7 +5,7 @@
 # use of an uninitialised value, or a definite or indirect leak.
 #
 #   cmake -DBUILD_DIR=build [-DEXCLUDE_LABELS=e2e;fuzz] [-DLOG_DIR=dir]
-#         -P hardening/valgrind_suite.cmake
+#         -P tests/hardening/valgrind_suite.cmake
 #
 # Scripts among the tests (shell, Python) are left out: they run other
 # programs, not the plug-in's code. ZEL_STEADY_LOOKUPS lowers the long runs

@@ -1,4 +1,4 @@
-#include "hardening/lookup_answer.h"
+#include "tests/hardening/lookup_answer.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
