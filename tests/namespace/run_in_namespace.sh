@@ -12,6 +12,10 @@
 #
 # /var and /usr/share get overlays whose upper layers live on a tmpfs that
 # ends with the namespace. ZEL_NS_ROOT names a scratch folder on that tmpfs.
+# A path bound over that does not exist (a fresh Debian root has no
+# /etc/hosts) is made inside such an overlay of its nearest existing folder,
+# never on the real machine. When the namespace cannot be set up, the run
+# fails with a line saying which step failed.
 #
 # --net adds a private network namespace whose only interface is lo, brought
 # up, so that servers on 127.0.0.1 and their ports belong to this run alone.
@@ -58,23 +62,67 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+set -o errtrace
+trap 'echo "run_in_namespace: cannot set up the private namespace: $BASH_COMMAND failed" >&2' ERR
+
 mount --make-rprivate /
 root=$ZEL_NS_SCRATCH
 mount -t tmpfs -o mode=0755 zel-ns "$root"
-mkdir -p "$root"/{var,var.work,share,share.work,state,scratch}
-mount -t overlay overlay -o "lowerdir=/var,upperdir=$root/var,workdir=$root/var.work" /var
-mount -t overlay overlay -o "lowerdir=/usr/share,upperdir=$root/share,workdir=$root/share.work" /usr/share
+mkdir -p "$root"/{state,scratch,layers}
 
-mkdir -p /var/quellordix /usr/share/quellordix/lib64
-mount --bind "$root/state" /var/quellordix
-[ -z "$agent_lib" ] || mount --bind "$agent_lib" /usr/share/quellordix/lib64
-if [ -n "$plugin_dir" ]; then
-  mount --bind "${plugin_dir%%:*}" "${plugin_dir#*:}"
-fi
-[ -z "$hosts" ] || mount --bind "$hosts" /etc/hosts
+private=()
+
+# Puts an overlay over FOLDER whose upper layer lives on the tmpfs.
+overlay() {
+  local folder=$1 layer=$root/layers/${#private[@]}
+  mkdir "$layer" "$layer.work"
+  mount -t overlay overlay -o "lowerdir=$folder,upperdir=$layer,workdir=$layer.work" "$folder"
+  private+=("$folder")
+}
+
+# Whether what is made below FOLDER lands in one of the overlays.
+is_private() {
+  local folder
+  for folder in "${private[@]}"; do
+    case $1/ in "$folder"/*) return 0 ;; esac
+  done
+  return 1
+}
+
+# Makes TARGET exist, as a folder or (with "file") an empty file, so that
+# something can be bound over it; what is missing is made in an overlay of
+# its nearest existing folder.
+mount_point() {
+  local target=$1 kind=${2:-folder} existing
+  [ ! -e "$target" ] || return 0
+  existing=$(dirname "$target")
+  while [ ! -d "$existing" ]; do existing=$(dirname "$existing"); done
+  is_private "$existing" || overlay "$existing"
+  if [ "$kind" = file ]; then
+    mkdir -p "$(dirname "$target")"
+    : >"$target"
+  else
+    mkdir -p "$target"
+  fi
+}
+
+# bind SOURCE TARGET: SOURCE's kind decides what the mount point is.
+bind() {
+  if [ -d "$1" ]; then mount_point "$2"; else mount_point "$2" file; fi
+  mount --bind "$1" "$2"
+}
+
+overlay /var
+overlay /usr/share
+
+bind "$root/state" /var/quellordix
+[ -z "$agent_lib" ] || bind "$agent_lib" /usr/share/quellordix/lib64
+[ -z "$plugin_dir" ] || bind "${plugin_dir%%:*}" "${plugin_dir#*:}"
+[ -z "$hosts" ] || bind "$hosts" /etc/hosts
 printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$root/resolv.conf"
-mount --bind "$root/resolv.conf" /etc/resolv.conf
+bind "$root/resolv.conf" /etc/resolv.conf
 [ -z "$net" ] || ip link set lo up
+trap - ERR
 
 export ZEL_NS_STATE=$root/state ZEL_NS_ROOT=$root/scratch
 unset ZEL_NS_SCRATCH
