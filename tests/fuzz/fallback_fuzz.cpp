@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "cachefiles/cachefiles.h"
-#include "tests/hardening/state_dir.h"
+#include "testing/state_dir.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ std::string realm_file_for(const std::string &realm) {
   std::string lowered = realm.substr(0, 255);
   for (char &c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   if (lowered.find('/') != std::string::npos) return {};
-  std::string name = hardening::realm_file(lowered);
+  std::string name = zel_test::realm_file(lowered);
   return name.size() <= kNameMax ? name : std::string();
 }
 
@@ -87,7 +87,7 @@ void check_answer(krb5_error_code result, const struct addrinfo *list, uint32_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (!hardening::in_private_state_dir()) {
+  if (!zel_test::in_private_state_dir()) {
     fputs("fallback_fuzz: run through tests/namespace/run_in_namespace.sh\n", stderr);
     exit(2);
   }
@@ -111,16 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The host passes a C string: the realm ends at its first zero byte.
   const std::string realm(realm_bytes.substr(0, realm_bytes.find('\0')));
 
-  hardening::clear_state_dir();
+  zel_test::clear_state_dir();
   const std::string realm_name = realm_file_for(realm);
   if ((flags & 1) != 0 && !realm_name.empty()) {
-    hardening::place_file(realm_name, realm_text);
-    if ((flags & 16) != 0) chmod(hardening::state_path(realm_name).c_str(), 0666);
+    zel_test::place_file(realm_name, realm_text);
+    if ((flags & 16) != 0) chmod(zel_test::state_path(realm_name).c_str(), 0666);
   }
   if ((flags & 2) != 0) {
-    hardening::place_file("kset.domain", (flags & 8) != 0 ? std::string_view(realm) : domain_text);
+    zel_test::place_file("kset.domain", (flags & 8) != 0 ? std::string_view(realm) : domain_text);
   }
-  if ((flags & 4) != 0) hardening::place_file("kset.domaincontroller", controller_text);
+  if ((flags & 4) != 0) zel_test::place_file("kset.domaincontroller", controller_text);
 
   struct addrinfo *list = reinterpret_cast<struct addrinfo *>(&reader);
   const krb5_error_code result = lookup_from_cache(

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/hardening/namespace_test.h"
+#include "testing/files.h"
 
 namespace hardening {
 namespace {
@@ -50,18 +51,11 @@ void fail_at(const char *what, const std::string &path) {
   abort();
 }
 
-// Born with its final mode (the umask is cleared in SetUp), so that no
-// reader ever finds it under a mode other than the one it is meant to have.
-void create_with(const std::string &path, mode_t mode, const char *text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) fail_at("create", path);
-  const ssize_t length = static_cast<ssize_t>(strlen(text));
-  if (write(fd, text, static_cast<size_t>(length)) != length) fail_at("write", path);
-  close(fd);
-}
-
+// Files are born with their final mode (the umask is cleared in SetUp), so
+// that no reader ever finds one under a mode other than the one it is meant
+// to have.
 void make_honest(const std::string &path) {
-  create_with(path, 0644, kHonestText);
+  zel_test::write_file(path, kHonestText, 0644);
 }
 
 void make_symlink(const std::string &path) {
@@ -74,13 +68,13 @@ void make_fifo(const std::string &path) {
   if (mkfifo(path.c_str(), 0644) != 0) fail_at("mkfifo", path);
 }
 void make_world_writable(const std::string &path) {
-  create_with(path, 0666, kAttackerText);
+  zel_test::write_file(path, kAttackerText, 0666);
 }
 // An attacker's own file is theirs from birth; a root process can only give
 // one away after creating it, so it does that aside and renames it in whole.
 void make_foreign_owner(const std::string &path) {
   const std::string aside = path + ".chown";
-  create_with(aside, 0644, kAttackerText);
+  zel_test::write_file(aside, kAttackerText, 0644);
   if (chown(aside.c_str(), 1000, 1000) != 0) fail_at("chown", aside);
   if (rename(aside.c_str(), path.c_str()) != 0) fail_at("rename", aside);
 }

@@ -6,10 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/hardening/lookup_answer.h"
-#include "tests/hardening/state_dir.h"
 #include "testing/loaded_plugin.h"
+#include "testing/state_dir.h"
 
 namespace hardening {
+
+using zel_test::clear_state_dir;
+using zel_test::in_private_state_dir;
+using zel_test::place_file;
+using zel_test::realm_file;
+using zel_test::state_path;
+using zel_test::use_standin_script;
 
 class NamespaceTest : public ::testing::Test {
  protected:

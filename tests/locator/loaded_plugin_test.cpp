@@ -22,11 +22,12 @@
 
 #include "released_lists.h"
 #include "testing/loaded_plugin.h"
+#include "testing/state_dir.h"
 
 namespace {
 
 constexpr char kRealm[] = "ALPHA.TEST";
-constexpr char kRealmFile[] = "/var/quellordix/kset.dc.alpha.test";
+constexpr char kLoweredRealm[] = "alpha.test";
 constexpr char kRealmFileText[] = "KDC:127.0.0.88,KPASSWD:127.0.0.99,";
 
 // The socket type and the family as the Kerberos library passes them, chosen
@@ -69,24 +70,13 @@ std::string pointer_text(const void *pointer) {
   return text;
 }
 
-void write_file(const std::string &path, const std::string &text) {
-  unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(fchmod(fd, 0644), 0);
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-}
-
 class LoadedPlugin : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *scratch = getenv("ZEL_NS_ROOT");
-    ASSERT_NE(scratch, nullptr)
+    ASSERT_TRUE(zel_test::in_private_state_dir())
         << "writes /var/quellordix: run it through tests/namespace/run_in_namespace.sh";
-    script_ = std::string(scratch) + "/standin.script";
-    record_ = std::string(scratch) + "/standin.record";
-    setenv("QUOR_STANDIN_SCRIPT", script_.c_str(), 1);
+    record_ = std::string(getenv("ZEL_NS_ROOT")) + "/standin.record";
+    unsetenv("QUOR_STANDIN_SCRIPT");
     setenv("QUOR_STANDIN_RECORD", record_.c_str(), 1);
     clear_record();
     load_once();
@@ -97,7 +87,7 @@ class LoadedPlugin : public ::testing::Test {
   }
 
   void TearDown() override {
-    unlink(kRealmFile);
+    zel_test::clear_state_dir();
     unsetenv("QUOR_STANDIN_SCRIPT");
     unsetenv("QUOR_STANDIN_RECORD");
   }
@@ -113,7 +103,7 @@ class LoadedPlugin : public ::testing::Test {
     watch_releases_from(table_);
   }
 
-  void write_script(const std::string &text) { write_file(script_, text); }
+  static void write_script(const std::string &text) { zel_test::use_standin_script(text); }
   void clear_record() { unlink(record_.c_str()); }
 
   std::vector<std::string> record() const {
@@ -135,7 +125,6 @@ class LoadedPlugin : public ::testing::Test {
 
   static void *plugin_;
   static const krb5plugin_service_locate_ftable *table_;
-  std::string script_;
   std::string record_;
 };
 
@@ -433,7 +422,7 @@ class LookupOutcome : public LoadedPlugin, public ::testing::WithParamInterface<
 TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
   const LookupCase &c = GetParam();
   write_script(c.script);
-  if (c.realm_file) write_file(kRealmFile, kRealmFileText);
+  if (c.realm_file) zel_test::place_file(zel_test::realm_file(kLoweredRealm), kRealmFileText);
   void *cell = init_context();
   ASSERT_NE(cell, nullptr);
   const std::string handle = pointer_text(*static_cast<void **>(cell));

@@ -1,6 +1,5 @@
 #include "test_support.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -27,28 +26,6 @@ constexpr int kCouldNotDrop = 99;
 
 [[noreturn]] void fail(const std::string &what, const std::string &path) {
   throw std::runtime_error(what + " " + path + ": " + strerror(errno));
-}
-
-// Folders are made searchable before they are entered, so that a test that
-// locked one still leaves nothing behind.
-void remove_tree(const std::string &path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    (void)unlink(path.c_str());
-    return;
-  }
-  (void)chmod(path.c_str(), 0700);
-  std::vector<std::string> names;
-  if (DIR *dir = opendir(path.c_str())) {
-    while (const dirent *entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  for (const std::string &name : names) remove_tree(path + '/' += name);
-  (void)rmdir(path.c_str());
 }
 
 struct stat lstat_or_throw(const std::string &path) {
@@ -89,19 +66,6 @@ bool become_unprivileged() {
 
 }  // namespace
 
-TempDir::TempDir() {
-  const char *base = getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/safefile-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp", pattern);
-  path_ = pattern;
-  if (chmod(path_.c_str(), 0755) != 0) fail("chmod", path_);
-}
-
-TempDir::~TempDir() {
-  remove_tree(path_);
-}
-
 Kind kind_at(const std::string &path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return Kind::Missing;
@@ -139,14 +103,6 @@ std::optional<std::string> content_of(const std::string &path) {
   return content;
 }
 
-void write_file(const std::string &path, std::string_view content, mode_t mode) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) fail("create", path);
-  const bool written = write_all(fd, content.data(), content.size()) && fchmod(fd, mode) == 0;
-  close(fd);
-  if (!written) fail("write", path);
-}
-
 void make_directory(const std::string &path, mode_t mode) {
   if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), mode) != 0) fail("mkdir", path);
 }
@@ -165,20 +121,6 @@ void make_hard_link(const std::string &existing, const std::string &path) {
 
 void change_owner(const std::string &path, uid_t uid) {
   if (lchown(path.c_str(), uid, static_cast<gid_t>(-1)) != 0) fail("chown", path);
-}
-
-std::set<int> open_descriptors() {
-  std::set<int> fds;
-  DIR *dir = opendir("/proc/self/fd");
-  if (dir == nullptr) fail("opendir", "/proc/self/fd");
-  const int own = dirfd(dir);
-  while (const dirent *entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    const int fd = static_cast<int>(strtol(entry->d_name, nullptr, 10));
-    if (fd != own) fds.insert(fd);
-  }
-  closedir(dir);
-  return fds;
 }
 
 bool descriptor_is_open(int fd) {

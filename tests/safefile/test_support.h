@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "safefile/safefile.h"
+#include "testing/files.h"
 
 namespace safefile_test {
 
@@ -23,22 +24,7 @@ namespace safefile_test {
 constexpr uint32_t kAllButFollow =
     SAFE_ALLOW_MULTIPLE_LINKS | SAFE_ALLOW_WORLD_WRITABLE | SAFE_ALLOW_ANY_OWNER;
 
-// A private folder below $TMPDIR (or /tmp), searchable by everyone so that a
-// child running as another user can reach what a test hands to it, and
-// removed with everything in it, locked sub-folders included.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  const std::string &path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
+using TempDir = zel_test::ScratchDir;
 
 // What stands at a path, seen without following a last symbolic link.
 enum class Kind { Missing, Regular, Directory, Symlink, Fifo, Other };
@@ -50,16 +36,14 @@ uid_t owner_at(const std::string &path);
 // The whole content, or nullopt when the path cannot be read.
 std::optional<std::string> content_of(const std::string &path);
 
-// Creates a fresh file with exactly these permission bits, whatever the umask.
-void write_file(const std::string &path, std::string_view content, mode_t mode);
+using zel_test::write_file;
 void make_directory(const std::string &path, mode_t mode);
 void make_symlink(const std::string &target, const std::string &path);
 void make_fifo(const std::string &path);
 void make_hard_link(const std::string &existing, const std::string &path);
 void change_owner(const std::string &path, uid_t uid);
 
-// The descriptor numbers this process has open.
-std::set<int> open_descriptors();
+using zel_test::open_descriptors;
 // Whether fd still names an open descriptor of this process.
 bool descriptor_is_open(int fd);
 

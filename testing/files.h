@@ -1,0 +1,51 @@
+// Files and folders as tests, fuzz targets and benchmarks make them. Every
+// failure throws std::runtime_error naming the call and the path.
+#ifndef TESTING_FILES_H
+#define TESTING_FILES_H
+
+#include <sys/types.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace zel_test {
+
+// Creates a fresh file holding exactly content, with exactly these
+// permission bits whatever the umask. It is born with mode (less the umask),
+// so that with the umask cleared no reader ever sees it under another mode.
+void write_file(const std::string &path, std::string_view content, mode_t mode = 0644);
+
+// Puts a file holding content with exactly mode at path in one rename, so
+// that a reader sees the old object or the new file whole, never half of it.
+void replace_file(const std::string &path, std::string_view content, mode_t mode = 0644);
+
+// Removes whatever stands at path, sub-folders included; folders are made
+// searchable first, so that a test that locked one leaves nothing behind.
+void remove_tree(const std::string &path);
+// Removes everything inside folder; keeps folder.
+void empty_folder(const std::string &folder);
+
+// The descriptor numbers this process has open.
+std::set<int> open_descriptors();
+
+// A private folder below $TMPDIR (or /tmp), searchable by everyone so that a
+// child running as another user can reach what a test hands to it, and
+// removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir &) = delete;
+  ScratchDir &operator=(const ScratchDir &) = delete;
+
+  const std::string &path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zel_test
+
+#endif  // TESTING_FILES_H
