@@ -16,7 +16,8 @@ constexpr char kRunThrough[] = "run it through tests/namespace/run_in_namespace.
 
 std::string namespace_folder(const char *variable) {
   const char *folder = getenv(variable);
-  if (folder == nullptr) throw std::runtime_error(std::string(variable) + " is not set: " + kRunThrough);
+  if (folder == nullptr)
+    throw std::runtime_error(std::string(variable) + " is not set: " + kRunThrough);
   return folder;
 }
 

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/layout.h"
 #include "heap_seam.h"
 
 namespace {
 
 constexpr char kKdc[] = "KDC:";
 constexpr char kKpasswd[] = "KPASSWD:";
-constexpr int32_t kHostSize = 1024;
+using cache_layout::kHostSize;
 constexpr size_t kEntryCopySize = 256;
 
 struct EntryCase {

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/layout.h"
 #include "open_seam.h"
 #include "resolve_seam.h"
 #include "test_files.h"
+#include "testing/state_dir.h"
 
 namespace {
 
@@ -33,9 +35,9 @@ constexpr char kRealmPath[] = "/var/quellordix//kset.dc.alpha";
 constexpr char kDomainPath[] = "/var/quellordix//kset.domain";
 constexpr char kDomainControllerPath[] = "/var/quellordix//kset.domaincontroller";
 
-constexpr char kRealmFile[] = "kset.dc.alpha";
-constexpr char kDomainFile[] = "kset.domain";
-constexpr char kDomainControllerFile[] = "kset.domaincontroller";
+const std::string kRealmFile = zel_test::realm_file("alpha");
+const std::string kDomainFile(cache_layout::kDomainFileName);
+const std::string kDomainControllerFile(cache_layout::kDomainControllerFileName);
 constexpr char kRealmText[] = "KDC:kdc.alpha.test,\nKPASSWD:kpasswd.alpha.test,\n";
 
 // Addresses test_hosts gives the names above, on the service's port.
@@ -294,7 +296,7 @@ const FallbackCase kFallbackCases[] = {
      {"/var/quellordix//kset.dc." + kLongRealmCut, kDomainPath}},
     // A file stands where the slash would lead; it must not be read.
     {"realm_with_slash_has_no_realm_file",
-     {{"kset.dc.alpha/b", kRealmText}, {kDomainFile, "ALPHA/B"}, kController},
+     {{zel_test::realm_file("alpha/b"), kRealmText}, {kDomainFile, "ALPHA/B"}, kController},
      "ALPHA/B",
      locate_service_kdc,
      AF_UNSPEC,

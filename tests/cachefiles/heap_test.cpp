@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/layout.h"
 #include "heap_seam.h"
 #include "resolve_seam.h"
 #include "test_files.h"
+#include "testing/state_dir.h"
 
 namespace {
 
@@ -46,9 +48,10 @@ class HeapDiscipline : public cachefiles_test::StateDirTest,
     StateDirTest::SetUp();
     if (HasFatalFailure()) return;
     resolve_seam::clear();
-    if (!GetParam().realm_text.empty()) write_cache_file("kset.dc.alpha", GetParam().realm_text);
-    write_cache_file("kset.domain", "alpha");
-    write_cache_file("kset.domaincontroller", "dc.alpha.test");
+    if (!GetParam().realm_text.empty())
+      write_cache_file(zel_test::realm_file("alpha"), GetParam().realm_text);
+    write_cache_file(cache_layout::kDomainFileName, "alpha");
+    write_cache_file(cache_layout::kDomainControllerFileName, "dc.alpha.test");
   }
   void TearDown() override {
     resolve_seam::clear();

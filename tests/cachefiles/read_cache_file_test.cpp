@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/layout.h"
 #include "open_seam.h"
 #include "test_files.h"
+#include "testing/state_dir.h"
 
 namespace {
 
@@ -25,8 +27,8 @@ using cachefiles_test::open_descriptor_count;
 using cachefiles_test::ScratchDir;
 using cachefiles_test::write_file;
 
-constexpr int32_t kRealmBufferSize = 3136;
-constexpr int32_t kNameBufferSize = 1024;
+using cache_layout::kRealmBufferSize;
+constexpr int32_t kNameBufferSize = cache_layout::kNameFileBufferSize;
 constexpr char kGoodText[] = "KDC:kdc.alpha.test,";
 // Long enough for one open and one read, short enough that a regression that
 // blocks ends its test quickly.
@@ -70,7 +72,7 @@ class ReadBoundaries : public ::testing::TestWithParam<BoundaryCase> {
 
 TEST_P(ReadBoundaries, OneReadWithRoomForTheTerminator) {
   const BoundaryCase &c = GetParam();
-  const std::string path = dir / "kset.dc.alpha";
+  const std::string path = dir / zel_test::realm_file("alpha");
   write_file(path, c.content);
   // Exactly size bytes, so that a read or a terminator past the end is caught
   // by the sanitizer builds; filled so that the terminator must be written.
@@ -185,7 +187,7 @@ class ReadRefusals : public ::testing::TestWithParam<SceneCase> {
 
 TEST_P(ReadRefusals, VerifiedOpenDecides) {
   const SceneCase &c = GetParam();
-  const std::string path = dir / "kset.dc.alpha";
+  const std::string path = dir / zel_test::realm_file("alpha");
   c.make(dir, path);
   if (HasFatalFailure()) return;
 
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ReadRefusals, ::testing::ValuesIn(kSceneCases),
 TEST(ReadOpenFlags, ReadOnlyNonBlockingCloseOnExec) {
   if (!own_files_trusted()) GTEST_SKIP() << "files made by this user fail the owner test";
   ScratchDir dir;
-  const std::string path = dir / "kset.domain";
+  const std::string path = dir / cache_layout::kDomainFileName;
   write_file(path, "alpha");
   char buffer[kNameBufferSize];
 

@@ -76,8 +76,8 @@ const BadInput kBadInputs[] = {
      Expect::domain_controller},
     {"realm_with_slash", "X/Y", "x/y",
      [] {
-       ASSERT_EQ(mkdir(state_path("kset.dc.x").c_str(), 0755), 0);
-       place_file("kset.dc.x/y", kAttackerText);
+       ASSERT_EQ(mkdir(state_path(realm_file("x")).c_str(), 0755), 0);
+       place_file(realm_file("x/y"), kAttackerText);
      },
      Expect::domain_controller},
     {"realm_climbing_out", "../../../tmp/x", kLowered, [] { realm_file_is(kAttackerText); },
@@ -127,8 +127,8 @@ class BadInputLookup : public NamespaceTest, public ::testing::WithParamInterfac
 
 TEST_P(BadInputLookup, GetsTheAnswerTheFilesGive) {
   const BadInput &input = GetParam();
-  place_file("kset.domain", input.domain);
-  place_file("kset.domaincontroller", "dc.hardening.test");
+  place_file(cache_layout::kDomainFileName, input.domain);
+  place_file(cache_layout::kDomainControllerFileName, "dc.hardening.test");
   input.setup();
   if (HasFatalFailure()) return;
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/hardening/namespace_test.h"
 #include "testing/files.h"
+#include "tests/hardening/namespace_test.h"
 
 namespace hardening {
 namespace {
@@ -223,8 +223,8 @@ class FileSwapRace : public NamespaceTest, public ::testing::WithParamInterface<
     if (HasFatalFailure()) return;
     // Refusals fall through to the domain files, which answer with the
     // domain controller: a refusal has an address of its own.
-    place_file("kset.domain", kDomain);
-    place_file("kset.domaincontroller", "dc.hardening.test");
+    place_file(cache_layout::kDomainFileName, kDomain);
+    place_file(cache_layout::kDomainControllerFileName, "dc.hardening.test");
     place_file(kAttackerName, kAttackerText);
     umask(0);
     make_honest(realm_path());

@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/hardening/lookup_answer.h"
+#include "cachefiles/layout.h"
 #include "testing/loaded_plugin.h"
 #include "testing/state_dir.h"
+#include "tests/hardening/lookup_answer.h"
 
 namespace hardening {
 
