@@ -9,7 +9,7 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
-#include "heap_seam.h"
+#include "testing/heap_seam.h"
 
 namespace {
 

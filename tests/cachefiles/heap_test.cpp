@@ -15,7 +15,7 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
-#include "heap_seam.h"
+#include "testing/heap_seam.h"
 #include "resolve_seam.h"
 #include "test_files.h"
 #include "testing/state_dir.h"

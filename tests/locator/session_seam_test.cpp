@@ -1,47 +1,32 @@
 // Set-up and tear-down at the edges that a loaded plug-in cannot reach: the
 // heap refusing the session cell, and the order of close and free. The
-// locator's objects are linked with malloc and free wrapped (-Wl,--wrap) and
-// with the agent client library's four functions as doubles defined here.
+// locator's objects are linked with the kit's heap seam and with the agent
+// client library's four functions as doubles defined here.
 #include <errno.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <string>
-#include <utility>
+#include <optional>
 #include <vector>
 
 #include "locator/agent_client.h"
 #include "locator/locator.h"
-
-extern "C" void *__real_malloc(size_t size);
-extern "C" void __real_free(void *pointer);
+#include "testing/heap_seam.h"
 
 namespace {
-
-// The seam only watches while a test has the plug-in's code running.
-bool watching = false;
-bool refuse_allocation = false;
-int allocations = 0;
-std::vector<std::pair<std::string, void *>> events;
 
 int32_t self_check = 0;
 int session_opens = 0;
 int agent_session;
+// The session each close was given, with the number of blocks freed by then.
+struct Close {
+  void *session;
+  size_t freed_before;
+  bool operator==(const Close &) const = default;
+};
+std::vector<Close> closes;
 
 }  // namespace
-
-extern "C" void *__wrap_malloc(size_t size) {
-  if (watching) {
-    ++allocations;
-    if (refuse_allocation) return nullptr;
-  }
-  return __real_malloc(size);
-}
-
-extern "C" void __wrap_free(void *pointer) {
-  if (watching) events.emplace_back("free", pointer);
-  __real_free(pointer);
-}
 
 extern "C" int32_t zelIsSelfTolvanex(void) {
   return self_check;
@@ -54,7 +39,7 @@ extern "C" int32_t zelSessionOpen(int32_t, int32_t, void **session) {
 }
 
 extern "C" int32_t zelSessionClose(void *session) {
-  if (watching) events.emplace_back("close", session);
+  closes.push_back({session, heap_seam::freed().size()});
   return 0;
 }
 
@@ -68,55 +53,51 @@ namespace {
 class SessionSeam : public ::testing::Test {
  protected:
   void SetUp() override {
-    refuse_allocation = false;
-    allocations = 0;
-    events.clear();
+    closes.clear();
     self_check = 0;
     session_opens = 0;
   }
-  void TearDown() override { watching = false; }
 
   int host_value = 0;
   void *slot = &host_value;
 };
 
 TEST_F(SessionSeam, NoCellMeansEnomemWithSlotNullAndNoSession) {
-  refuse_allocation = true;
-  watching = true;
+  std::optional<heap_seam::Watch> refusing(std::in_place, true);
   const krb5_error_code result = locator_init(nullptr, &slot);
-  watching = false;
+  refusing.reset();
 
   EXPECT_EQ(result, ENOMEM);
   EXPECT_EQ(slot, nullptr);
-  EXPECT_EQ(allocations, 1);
+  EXPECT_EQ(heap_seam::allocations().size(), 1u);
   EXPECT_EQ(session_opens, 0);
 }
 
 TEST_F(SessionSeam, InsideTheAgentNothingIsAllocated) {
   self_check = 1;
-  watching = true;
+  std::optional<heap_seam::Watch> watch(std::in_place);
   const krb5_error_code result = locator_init(nullptr, &slot);
-  watching = false;
+  watch.reset();
 
   EXPECT_EQ(result, -1);
   EXPECT_EQ(slot, &host_value);
-  EXPECT_EQ(allocations, 0);
+  EXPECT_TRUE(heap_seam::allocations().empty());
   EXPECT_EQ(session_opens, 0);
 }
 
 TEST_F(SessionSeam, FiniClosesTheSessionBeforeItFreesTheCell) {
-  watching = true;
+  std::optional<heap_seam::Watch> watch(std::in_place);
   ASSERT_EQ(locator_init(nullptr, &slot), 0);
   ASSERT_NE(slot, nullptr);
   ASSERT_NE(slot, &host_value);
   EXPECT_EQ(*static_cast<void **>(slot), &agent_session);
   locator_fini(slot);
-  watching = false;
+  watch.reset();
 
-  EXPECT_EQ(allocations, 1);
-  const std::vector<std::pair<std::string, void *>> expected = {{"close", &agent_session},
-                                                                {"free", slot}};
-  EXPECT_EQ(events, expected);
+  EXPECT_EQ(heap_seam::allocations().size(), 1u);
+  const std::vector<Close> expected_closes = {{&agent_session, 0}};
+  EXPECT_EQ(closes, expected_closes);
+  EXPECT_THAT(heap_seam::freed(), ::testing::ElementsAre(slot));
 }
 
 }  // namespace

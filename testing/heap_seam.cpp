@@ -1,4 +1,4 @@
-#include "heap_seam.h"
+#include "testing/heap_seam.h"
 
 #include <stdlib.h>
 

@@ -1,8 +1,8 @@
 // Link-time seam on the C heap (-Wl,--wrap=malloc,--wrap=calloc,--wrap=free)
-// for the cache-file code linked into a test. Calls made inside the C library
+// for the plug-in code linked into a test. Calls made inside the C library
 // itself, getaddrinfo's among them, never reach it.
-#ifndef TESTS_CACHEFILES_HEAP_SEAM_H
-#define TESTS_CACHEFILES_HEAP_SEAM_H
+#ifndef TESTING_HEAP_SEAM_H
+#define TESTING_HEAP_SEAM_H
 
 #include <stddef.h>
 
@@ -37,4 +37,4 @@ class Watch {
 
 }  // namespace heap_seam
 
-#endif  // TESTS_CACHEFILES_HEAP_SEAM_H
+#endif  // TESTING_HEAP_SEAM_H
