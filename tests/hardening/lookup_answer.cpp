@@ -1,32 +1,20 @@
 #include "tests/hardening/lookup_answer.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
 #include <cstdio>
+
+#include "testing/address_collector.h"
 
 namespace hardening {
 
-namespace {
-
-int collect(void *data, int socket_type, struct sockaddr *address) {
-  Reported reported{socket_type, 0, 0};
-  if (address->sa_family == AF_INET) {
-    const auto *in = reinterpret_cast<const struct sockaddr_in *>(address);
-    reported.ipv4 = ntohl(in->sin_addr.s_addr);
-    reported.port = ntohs(in->sin_port);
-  }
-  static_cast<std::vector<Reported> *>(data)->push_back(reported);
-  return 0;
-}
-
-}  // namespace
-
 Answer lookup(const zel_test::PluginContext &context, enum locate_service_type service,
               const char *realm, int socket_type, int family) {
+  const zel_test::AddressCollector collector;
   Answer answer{0, {}};
-  answer.code = context.table().lookup(context.data(), service, realm, socket_type, family, collect,
-                                       &answer.addresses);
+  answer.code = context.table().lookup(context.data(), service, realm, socket_type, family,
+                                       zel_test::AddressCollector::callback, nullptr);
+  for (const zel_test::CollectedAddress &call : collector.calls()) {
+    answer.addresses.push_back({call.socket_type, call.ipv4, call.port});
+  }
   return answer;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "released_lists.h"
+#include "testing/address_collector.h"
 #include "testing/loaded_plugin.h"
 #include "testing/state_dir.h"
 
@@ -46,22 +47,7 @@ void PrintTo(const Seen &seen, std::ostream *out) {
   *out << "{" << seen.socket_type << ", " << seen.address << "}";
 }
 
-struct CallbackCall {
-  void *data;
-  int socket_type;
-  const struct sockaddr *address;
-  std::string text;
-};
-
-std::vector<CallbackCall> callback_calls;
-std::vector<int> callback_results;  // value for the n-th call, 0 beyond
-int callback_token;                 // its address is the callback data
-
-int recording_callback(void *data, int socket_type, struct sockaddr *address) {
-  const size_t n = callback_calls.size();
-  callback_calls.push_back({data, socket_type, address, address_text(address)});
-  return n < callback_results.size() ? callback_results[n] : 0;
-}
+int callback_token;  // its address is the callback data
 
 std::string pointer_text(const void *pointer) {
   if (pointer == nullptr) return "null";
@@ -81,8 +67,6 @@ class LoadedPlugin : public ::testing::Test {
     clear_record();
     load_once();
     ASSERT_NE(table_, nullptr);
-    callback_calls.clear();
-    callback_results.clear();
     (void)take_released_lists();
   }
 
@@ -427,11 +411,11 @@ TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
   ASSERT_NE(cell, nullptr);
   const std::string handle = pointer_text(*static_cast<void **>(cell));
   clear_record();
-  callback_results = c.callback_results;
+  const zel_test::AddressCollector collector(c.callback_results);
 
-  const krb5_error_code result =
-      table_->lookup(cell, static_cast<enum locate_service_type>(c.service_type), c.realm,
-                     c.socket_type, c.family, recording_callback, &callback_token);
+  const krb5_error_code result = table_->lookup(
+      cell, static_cast<enum locate_service_type>(c.service_type), c.realm, c.socket_type, c.family,
+      zel_test::AddressCollector::callback, &callback_token);
   const std::vector<std::string> calls = record();
   const std::vector<ReleasedList> released = take_released_lists();
   table_->fini(cell);
@@ -446,7 +430,8 @@ TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
   }
 
   std::vector<Seen> seen;
-  for (const CallbackCall &call : callback_calls) {
+  const std::vector<zel_test::CollectedAddress> &callback_calls = collector.calls();
+  for (const zel_test::CollectedAddress &call : callback_calls) {
     seen.push_back({call.socket_type, call.text});
     EXPECT_EQ(call.data, &callback_token);
   }

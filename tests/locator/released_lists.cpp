@@ -1,11 +1,11 @@
 #include "released_lists.h"
 
-#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netdb.h>
-#include <netinet/in.h>
 
 #include <cstdlib>
+
+#include "testing/address_collector.h"
 
 namespace {
 
@@ -31,21 +31,6 @@ std::vector<ReleasedList> take_released_lists() {
   return taken;
 }
 
-std::string address_text(const struct sockaddr *address) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address->sa_family == AF_INET) {
-    const auto *in = reinterpret_cast<const struct sockaddr_in *>(address);
-    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(in->sin_port));
-  }
-  if (address->sa_family == AF_INET6) {
-    const auto *in6 = reinterpret_cast<const struct sockaddr_in6 *>(address);
-    inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(in6->sin6_port));
-  }
-  return "?";
-}
-
 extern "C" void freeaddrinfo(struct addrinfo *list) {
   using Release = void (*)(struct addrinfo *);
   static const auto real = reinterpret_cast<Release>(dlsym(RTLD_NEXT, "freeaddrinfo"));
@@ -53,7 +38,7 @@ extern "C" void freeaddrinfo(struct addrinfo *list) {
   if (watched_base != nullptr && object_base(__builtin_return_address(0)) == watched_base) {
     ReleasedList copy;
     for (const struct addrinfo *entry = list; entry != nullptr; entry = entry->ai_next) {
-      copy.push_back({entry->ai_addr, entry->ai_socktype, address_text(entry->ai_addr)});
+      copy.push_back({entry->ai_addr, entry->ai_socktype, zel_test::address_text(entry->ai_addr)});
     }
     released.push_back(copy);
   }

@@ -23,7 +23,4 @@ void watch_releases_from(const void *address_in_object);
 // Lists released by the watched object since the last call, in call order.
 std::vector<ReleasedList> take_released_lists();
 
-// "a.b.c.d:port" or "[v6]:port"; "?" for any other family.
-std::string address_text(const struct sockaddr *address);
-
 #endif  // TESTS_LOCATOR_RELEASED_LISTS_H
