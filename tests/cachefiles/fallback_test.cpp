@@ -346,7 +346,7 @@ const std::string kCedillaRealmPath = "/var/quellordix//kset.dc." + kCedillaLowe
 
 const FallbackCase kCaseRuleCases[] = {
     {"realm_with_i_opens_the_c_lowered_path",
-     {{"kset.dc.quiz.test", kRealmText}},
+     {{zel_test::realm_file("quiz.test"), kRealmText}},
      "QUIZ.TEST",
      locate_service_kdc,
      AF_UNSPEC,
@@ -362,7 +362,7 @@ const FallbackCase kCaseRuleCases[] = {
      kControllerKdcAnswer,
      {"/var/quellordix//kset.dc.quiz.test", kDomainPath, kDomainControllerPath}},
     {"byte_above_127_keeps_its_value_in_the_path",
-     {{"kset.dc." + kCedillaLowered, kRealmText}},
+     {{zel_test::realm_file(kCedillaLowered), kRealmText}},
      kCedillaRealm,
      locate_service_kdc,
      AF_UNSPEC,
