@@ -70,7 +70,8 @@ void record(const char *format, ...) {
   line[n++] = '\n';
   const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  (void)write(fd, line, static_cast<size_t>(n));
+  // A line that cannot be written is only a line missing from the log.
+  [[maybe_unused]] const ssize_t written = write(fd, line, static_cast<size_t>(n));
   close(fd);
 }
 

@@ -23,7 +23,7 @@ void floor_read(const FloorFile &file, char *buffer) {
   struct stat named;
   (void)fstat(fd, &opened);
   (void)lstat(file.path, &named);
-  (void)read(fd, buffer, file.buffer_size);
+  [[maybe_unused]] const ssize_t got = read(fd, buffer, file.buffer_size);
   (void)close(fd);
 }
 

@@ -34,7 +34,8 @@ std::map<int, std::string> open_descriptors() {
     if (fd == dirfd(fds)) continue;
     char target[PATH_MAX] = {};
     const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-    (void)readlink(link.c_str(), target, sizeof target - 1);
+    // A descriptor closed meanwhile keeps an empty target.
+    [[maybe_unused]] const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
     found[fd] = target;
   }
   closedir(fds);

@@ -29,7 +29,8 @@ Outcome from_descriptor(int fd, SafeFileStatus status) {
   Outcome outcome{status, fd >= 0, false, {}};
   if (fd < 0) return outcome;
   outcome.nonblocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
-  (void)read(fd, outcome.content, sizeof outcome.content - 1);
+  // A failed read leaves the content empty, which the cases compare.
+  [[maybe_unused]] const ssize_t got = read(fd, outcome.content, sizeof outcome.content - 1);
   close(fd);
   return outcome;
 }
