@@ -4,8 +4,25 @@
 # libraries it needs, the agent's library folder as both RPATH and RUNPATH,
 # no code run at load or unload, and service_locator as its only symbol.
 #
-# usage: check_face.sh FILE
+# --hardened also asks for what a setuid program's libraries carry: full
+# RELRO, immediate binding, the stack protector, the CET property note on x86
+# and a stack that is not executable; --fortified, on an optimised build, for
+# fortified library calls as well.
+#
+# usage: check_face.sh [--hardened [--fortified]] FILE
 set -euo pipefail
+hardened=0 fortified=0
+while [ $# -gt 1 ]; do
+  case $1 in
+    --hardened) hardened=1 ;;
+    --fortified) fortified=1 ;;
+    *)
+      echo "check_face.sh: unknown option $1" >&2
+      exit 2
+      ;;
+  esac
+  shift
+done
 so=$1
 agent_dir=/usr/share/quellordix/lib64
 dynamic=$(readelf -d "$so")
@@ -41,6 +58,25 @@ done
 symbols=$(nm -D --defined-only "$so" | awk '{ print $2, $3 }')
 [ "$symbols" = "D service_locator" ] || [ "$symbols" = "R service_locator" ] ||
   fail "defines [${symbols//$'\n'/, }], expected only the data object service_locator"
+
+if [ "$hardened" -eq 1 ]; then
+  segments=$(readelf -lW "$so")
+  grep -q '^ *GNU_RELRO ' <<<"$segments" || fail "has no GNU_RELRO segment"
+  grep -Eq '^ *0x[0-9a-f]* \((BIND_NOW|FLAGS)\) .*BIND_NOW|^ *0x[0-9a-f]* \(FLAGS_1\) .*\<NOW\>' \
+    <<<"$dynamic" || fail "is bound lazily: no BIND_NOW in its dynamic section"
+  stack=$(awk '$1 == "GNU_STACK" { print $(NF - 1) }' <<<"$segments")
+  [ "$stack" = RW ] || fail "stack segment is [${stack:-missing}], expected RW"
+  if readelf -h "$so" | grep -Eq 'Machine: +(Advanced Micro Devices X86-64|Intel 80386)'; then
+    readelf -n "$so" | grep -q 'x86 feature: IBT, SHSTK' ||
+      fail "has no CET property note with IBT and SHSTK"
+  fi
+  imports=$(nm -D --undefined-only "$so" | awk '{ sub(/@.*/, "", $2); print $2 }')
+  grep -qx __stack_chk_fail <<<"$imports" || fail "does not import __stack_chk_fail"
+  if [ "$fortified" -eq 1 ]; then
+    grep -v -x __stack_chk_fail <<<"$imports" | grep -q '^__.*_chk$' ||
+      fail "imports no fortified call (__*_chk)"
+  fi
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "$so: face as expected"
