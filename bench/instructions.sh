@@ -29,7 +29,10 @@ in_namespace() {
 }
 
 # Self cost per object, and the inclusive cost of the plug-in's calls into
-# the stand-in: "total own stand_in".
+# the stand-in: "total own stand_in". With branch protection the linker puts
+# the call stubs in .plt.sec, which callgrind maps to no object ("???"): a
+# call from such a stub into the stand-in is the plug-in's too, since nothing
+# else in the measured runs calls the agent client library.
 callgrind_counts() {
   awk -v plugin=zel_srv_locator.so -v standin=libquor.so '
     /^ob=/ { ob = substr($0, 4); next }
@@ -38,7 +41,7 @@ callgrind_counts() {
     /^[0-9]/ {
       if (call) {
         call = 0
-        if (index(ob, plugin) && index(callee, standin)) stand_in += $2
+        if ((index(ob, plugin) || ob == "???") && index(callee, standin)) stand_in += $2
         next
       }
       total += $2
