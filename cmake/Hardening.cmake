@@ -31,4 +31,8 @@ if(ZEL_HARDENED_BUILD)
   endif()
   add_compile_definitions($<${ZEL_FORTIFIED}:_FORTIFY_SOURCE=2>)
   add_link_options(LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
+  # Bound at load time, a call through the PLT only adds a jump, and with
+  # branch protection two instructions: call through the GOT, which RELRO
+  # has made read-only.
+  add_compile_options(-fno-plt)
 endif()
