@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   valgrind strace util-linux iproute2 procps file python3
   heimdal-multidev libkrb5-26-heimdal
-  dpkg-dev fakeroot
+  dpkg-dev debhelper lintian
   mandoc man-db
   locales
 )
@@ -22,6 +22,55 @@ installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null |
 if [ "$(id -u)" -ne 0 ]; then
   echo "install-deps: packages are missing and only root can install them: run as root" >&2
   exit 1
+fi
+
+# The demo and the tests run their own KDC and kadmind in namespaces. Left to
+# themselves, these packages would start both services and enable them at
+# boot for a realm nobody configured: when this step installs them, they are
+# kept from starting and left disabled. Packages already there are left alone.
+servers=()
+for package in krb5-kdc krb5-admin-server; do
+  dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    servers+=("$package")
+done
+
+policy=/usr/sbin/policy-rc.d
+saved_policy=
+restore_machine() {
+  local server
+  for server in "${servers[@]}"; do
+    if dpkg-query -W -f='${Status}\n' "$server" 2>/dev/null | grep -q 'install ok installed'; then
+      update-rc.d "$server" disable >/dev/null 2>&1 || echo "install-deps: could not disable $server" >&2
+    fi
+  done
+  rm -f "$policy"
+  [ -z "$saved_policy" ] || mv "$saved_policy" "$policy"
+}
+
+if [ ${#servers[@]} -gt 0 ]; then
+  # The machine's own policy, if it has one, still decides for every other
+  # service; it waits beside ours, where it can still be run.
+  if [ -e "$policy" ]; then
+    saved=$(mktemp "$policy.XXXXXX")
+    mv -f "$policy" "$saved"
+    saved_policy=$saved
+  fi
+  trap restore_machine EXIT
+  {
+    cat <<'EOF'
+#!/bin/sh
+# Written by the project's install step for the time it runs apt-get.
+case $1 in
+  krb5-kdc|krb5-kdc.service|krb5-admin-server|krb5-admin-server.service) exit 101 ;;
+esac
+EOF
+    if [ -n "$saved_policy" ]; then
+      echo "exec $saved_policy \"\$@\""
+    else
+      echo "exit 0"
+    fi
+  } >"$policy"
+  chmod 0755 "$policy"
 fi
 
 export DEBIAN_FRONTEND=noninteractive
