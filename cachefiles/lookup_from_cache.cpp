@@ -27,11 +27,13 @@ const ServiceRow *service_row(enum locate_service_type type) {
 }
 
 // The agent names per-realm files with the realm lowered byte by byte, in
-// the C locale whatever the host's.
+// the C locale whatever the host's; cut at 255 characters while lowering,
+// in one pass over the realm.
 void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   memset(lowered, 0, sizeof lowered);
-  copy_cut(lowered, kLoweredRealmSize, realm);
-  for (char *p = lowered; *p != '\0'; ++p) *p = c_case::lower(*p);
+  for (size_t i = 0; i + 1 < sizeof lowered && realm[i] != '\0'; ++i) {
+    lowered[i] = c_case::lower(realm[i]);
+  }
 }
 
 // The per-realm file decides whenever it was read; the host is in host.

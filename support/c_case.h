@@ -6,19 +6,33 @@
 #ifndef SUPPORT_C_CASE_H
 #define SUPPORT_C_CASE_H
 
+#include <stddef.h>
+
+#include <array>
+
 namespace c_case {
+
+// A table costs one load per byte on the lookup path, a range test four.
+inline constexpr std::array<char, 256> kLower = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return table;
+}();
 
 // The byte in lower case by the C locale's rules.
 constexpr char lower(char c) noexcept {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return kLower[static_cast<unsigned char>(c)];
 }
 
-// Whether two terminated strings are equal once both are lowered.
+// Whether two terminated strings are equal once both are lowered; bytes
+// that already agree, as most do, are not looked up.
 constexpr bool equal_ignoring_case(const char *a, const char *b) noexcept {
-  for (; lower(*a) == lower(*b); ++a, ++b) {
-    if (*a == '\0') return true;
+  for (size_t i = 0;; ++i) {
+    if (a[i] != b[i] && lower(a[i]) != lower(b[i])) return false;
+    if (a[i] == '\0') return true;
   }
-  return false;
 }
 
 static_assert(lower('A') == 'a' && lower('I') == 'i' && lower('Z') == 'z');
