@@ -29,10 +29,12 @@ void write_file(const std::string &path, const std::string &text) {
 }  // namespace
 
 void write_cache_files() {
-  write_file(kRealmFilePath,
-             std::string("KDC:") + kRealmFileHost + ",\nKPASSWD:" + kRealmFileHost + ",\n");
-  write_file(kDomainFilePath, "beta.test");
-  write_file(kDomainControllerPath, kDomainControllerHost);
+  const std::string kdc_key = cache_layout::service_row(locate_service_kdc)->key;
+  const std::string kpasswd_key = cache_layout::service_row(locate_service_kpasswd)->key;
+  write_file(kRealmFilePath.c_str(),
+             kdc_key + kRealmFileHost + ",\n" + kpasswd_key + kRealmFileHost + ",\n");
+  write_file(cache_layout::kDomainFile.c_str(), std::string(kDomainRealmLowered));
+  write_file(cache_layout::kDomainControllerFile.c_str(), kDomainControllerHost);
 }
 
 std::string write_agent_script() {

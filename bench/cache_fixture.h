@@ -5,6 +5,9 @@
 #define BENCH_CACHE_FIXTURE_H
 
 #include <string>
+#include <string_view>
+
+#include "cachefiles/layout.h"
 
 namespace bench_fixture {
 
@@ -14,17 +17,24 @@ inline constexpr char kRealmWithFile[] = "ALPHA.TEST";
 // domain-controller file answers.
 inline constexpr char kDomainRealm[] = "BETA.TEST";
 
-inline constexpr char kRealmFilePath[] = "/var/quellordix//kset.dc.alpha.test";
-inline constexpr char kAbsentRealmFilePath[] = "/var/quellordix//kset.dc.beta.test";
-inline constexpr char kDomainFilePath[] = "/var/quellordix//kset.domain";
-inline constexpr char kDomainControllerPath[] = "/var/quellordix//kset.domaincontroller";
+// The two realms lowered, as the per-realm file names carry them; the domain
+// file names the second one.
+inline constexpr std::string_view kRealmWithFileLowered = "alpha.test";
+inline constexpr std::string_view kDomainRealmLowered = "beta.test";
+
+inline constexpr auto kRealmFilePath =
+    cache_layout::join<cache_layout::kStateDir, cache_layout::kFileSeparator,
+                       cache_layout::kRealmFilePrefix, kRealmWithFileLowered>();
+inline constexpr auto kAbsentRealmFilePath =
+    cache_layout::join<cache_layout::kStateDir, cache_layout::kFileSeparator,
+                       cache_layout::kRealmFilePrefix, kDomainRealmLowered>();
 
 // Numeric IPv4 hosts, so that resolution never reaches a name server.
 inline constexpr char kRealmFileHost[] = "127.0.0.1";
 inline constexpr char kDomainControllerHost[] = "127.0.0.2";
 
 // Writes the cache files; throws std::runtime_error outside the namespace
-// runner, which alone makes /var/quellordix a throwaway folder.
+// runner, which alone makes the agent's state folder a throwaway one.
 void write_cache_files();
 
 // Writes a stand-in script (a session, three addresses for the KDC, status 36

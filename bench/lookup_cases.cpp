@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+
 static_assert(kLookupSocketType == SOCK_DGRAM && kLookupFamily == AF_UNSPEC);
 
 namespace {
@@ -52,12 +54,14 @@ LookupOutcome run_lookup(const krb5plugin_service_locate_ftable &table, void *co
 }
 
 void run_floor(const FloorCase &floor) {
-  char buffer[3136];
+  char buffer[cache_layout::kRealmBufferSize];
   for (size_t i = 0; i < floor.file_count; ++i) floor_read(floor.files[i], buffer);
 
   struct addrinfo hints {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = kLookupSocketType;
+  char port[16];
+  *std::to_chars(port, port + sizeof port - 1, floor.port).ptr = '\0';
   struct addrinfo *list = nullptr;
-  if (getaddrinfo(floor.host, floor.port, &hints, &list) == 0) freeaddrinfo(list);
+  if (getaddrinfo(floor.host, port, &hints, &list) == 0) freeaddrinfo(list);
 }

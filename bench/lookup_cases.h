@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "bench/cache_fixture.h"
+#include "cachefiles/layout.h"
 
 // Which of the two contexts a case runs on: one whose init opened no agent
 // session (every lookup goes to the cache files) or one with a session.
@@ -51,30 +52,30 @@ struct FloorCase {
   std::array<FloorFile, 3> files;
   size_t file_count;
   const char *host;
-  const char *port;
+  int32_t port;
 };
 
 inline constexpr std::array<FloorCase, 3> kFloorCases = {{
     {"floor_realm_file_kdc",
      "realm_file_kdc",
-     {{{bench_fixture::kRealmFilePath, 3136}}},
+     {{{bench_fixture::kRealmFilePath.c_str(), cache_layout::kRealmBufferSize}}},
      1,
      bench_fixture::kRealmFileHost,
-     "88"},
+     cache_layout::service_row(locate_service_kdc)->port},
     {"floor_realm_file_kpasswd",
      "realm_file_kpasswd",
-     {{{bench_fixture::kRealmFilePath, 3136}}},
+     {{{bench_fixture::kRealmFilePath.c_str(), cache_layout::kRealmBufferSize}}},
      1,
      bench_fixture::kRealmFileHost,
-     "464"},
+     cache_layout::service_row(locate_service_kpasswd)->port},
     {"floor_domain_controller",
      "domain_controller",
-     {{{bench_fixture::kAbsentRealmFilePath, 3136},
-       {bench_fixture::kDomainFilePath, 1024},
-       {bench_fixture::kDomainControllerPath, 1024}}},
+     {{{bench_fixture::kAbsentRealmFilePath.c_str(), cache_layout::kRealmBufferSize},
+       {cache_layout::kDomainFile.c_str(), cache_layout::kNameFileBufferSize},
+       {cache_layout::kDomainControllerFile.c_str(), cache_layout::kNameFileBufferSize}}},
      3,
      bench_fixture::kDomainControllerHost,
-     "88"},
+     cache_layout::service_row(locate_service_kdc)->port},
 }};
 
 // The socket type and family the Kerberos library passes for a UDP lookup.

@@ -3,13 +3,9 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/copy_cut.h"
+#include "cachefiles/layout.h"
 
-namespace {
-
-// An entry copy is a fixed block, so a value never exceeds 255 characters.
-constexpr size_t kEntryCopySize = 256;
-
-}  // namespace
+using cache_layout::kEntryCopySize;
 
 // Entries are "KEY:value," anywhere in the text; the first occurrence of the
 // key wins and the first comma after it ends the value.

@@ -59,6 +59,8 @@ inline constexpr auto kDomainControllerFile =
 inline constexpr int32_t kRealmBufferSize = 3136;
 inline constexpr int32_t kNameFileBufferSize = 1024;  // domain and controller files
 inline constexpr int32_t kHostSize = 1024;
+// An entry copy is a fixed block, so a value never exceeds 255 characters.
+inline constexpr size_t kEntryCopySize = 256;
 inline constexpr int32_t kPathSize = 1024;
 inline constexpr int32_t kLoweredRealmSize = 256;
 
@@ -74,6 +76,14 @@ inline constexpr std::array<ServiceRow, 3> kServices = {{
     {locate_service_master_kdc, "KDC:", 88},
     {locate_service_kpasswd, "KPASSWD:", 464},
 }};
+
+// The row for type, or null when the fallback does not serve it.
+constexpr const ServiceRow *service_row(enum locate_service_type type) {
+  for (const ServiceRow &row : kServices) {
+    if (static_cast<uint32_t>(row.type) == static_cast<uint32_t>(type)) return &row;
+  }
+  return nullptr;
+}
 
 // The longest per-realm path (prefix and a 255-character realm) is never cut.
 static_assert(kRealmFilePathPrefix.view().size() + kLoweredRealmSize <= kPathSize);

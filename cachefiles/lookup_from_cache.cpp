@@ -19,13 +19,6 @@ using cache_layout::ServiceRow;
 // The domain and controller files are read straight into the host buffer.
 static_assert(cache_layout::kNameFileBufferSize <= kHostSize);
 
-const ServiceRow *service_row(enum locate_service_type type) {
-  for (const ServiceRow &row : cache_layout::kServices) {
-    if (static_cast<uint32_t>(row.type) == static_cast<uint32_t>(type)) return &row;
-  }
-  return nullptr;
-}
-
 // The agent names per-realm files with the realm lowered byte by byte, in
 // the C locale whatever the host's; cut at 255 characters while lowering,
 // in one pass over the realm.
@@ -75,7 +68,7 @@ krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type se
   if (list_out == nullptr) return 4;
   *list_out = nullptr;
 
-  const ServiceRow *service = service_row(service_type);
+  const ServiceRow *service = cache_layout::service_row(service_type);
   if (service == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
 
   char lowered[kLoweredRealmSize];

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/layout.h"
 
 namespace {
 
-constexpr size_t kTextLimit = 3135;  // what a per-realm file can hold
-constexpr size_t kEntryCopySize = 256;
-constexpr int32_t kPluginHostSize = 1024;
+constexpr size_t kTextLimit = cache_layout::kRealmBufferSize - 1;  // what a per-realm file can hold
+using cache_layout::kEntryCopySize;
+constexpr int32_t kPluginHostSize = cache_layout::kHostSize;
 
 void require(bool holds) {
   if (!holds) abort();
@@ -99,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t choices = data[0];
   ++data;
   --size;
-  const char *key = (choices & 1) != 0 ? "KPASSWD:" : "KDC:";
+  const char *key =
+      cache_layout::service_row((choices & 1) != 0 ? locate_service_kpasswd : locate_service_kdc)
+          ->key;
   int32_t host_size = kPluginHostSize;
   if ((choices & 2) != 0 && size >= 1) {
     host_size = 1 + data[0];

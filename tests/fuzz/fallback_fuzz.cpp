@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/layout.h"
 #include "testing/state_dir.h"
 
 namespace {
@@ -58,7 +59,7 @@ size_t le16(const uint8_t *bytes) {
 // The per-realm file's name as the fallback builds it, or empty when the
 // realm can have none that this folder could hold.
 std::string realm_file_for(const std::string &realm) {
-  std::string lowered = realm.substr(0, 255);
+  std::string lowered = realm.substr(0, cache_layout::kLoweredRealmSize - 1);
   for (char &c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   if (lowered.find('/') != std::string::npos) return {};
   std::string name = zel_test::realm_file(lowered);
@@ -67,15 +68,16 @@ std::string realm_file_for(const std::string &realm) {
 
 void check_answer(krb5_error_code result, const struct addrinfo *list, uint32_t service,
                   int socket_type) {
-  const bool served = service == 1 || service == 2 || service == 5;
-  if (!served) require(result == KRB5KDC_ERR_SERVER_NOMATCH);
+  const cache_layout::ServiceRow *row =
+      cache_layout::service_row(static_cast<enum locate_service_type>(service));
+  if (row == nullptr) require(result == KRB5KDC_ERR_SERVER_NOMATCH);
   require(result == 0 || result == KRB5_PLUGIN_NO_HANDLE || result == KRB5KDC_ERR_SERVER_NOMATCH);
   if (result != 0) {
     require(list == nullptr);
     return;
   }
   require(list != nullptr);
-  const uint16_t port = service == 5 ? 464 : 88;
+  const auto port = static_cast<uint16_t>(row->port);
   for (const struct addrinfo *entry = list; entry != nullptr; entry = entry->ai_next) {
     require(entry->ai_family == AF_INET);
     require(entry->ai_addr != nullptr && entry->ai_addr->sa_family == AF_INET);
@@ -118,9 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if ((flags & 16) != 0) chmod(zel_test::state_path(realm_name).c_str(), 0666);
   }
   if ((flags & 2) != 0) {
-    zel_test::place_file("kset.domain", (flags & 8) != 0 ? std::string_view(realm) : domain_text);
+    zel_test::place_file(cache_layout::kDomainFileName,
+                         (flags & 8) != 0 ? std::string_view(realm) : domain_text);
   }
-  if ((flags & 4) != 0) zel_test::place_file("kset.domaincontroller", controller_text);
+  if ((flags & 4) != 0) {
+    zel_test::place_file(cache_layout::kDomainControllerFileName, controller_text);
+  }
 
   struct addrinfo *list = reinterpret_cast<struct addrinfo *>(&reader);
   const krb5_error_code result = lookup_from_cache(
