@@ -24,9 +24,9 @@ fi
 # Inside the harness from here on: the KDC runs, krb5.conf names it, and the
 # plug-in folder holds a copy of the plug-in.
 build=$1 runs=$2
-realm_file=$ZEL_E2E_STATE/kset.dc.$(printf '%s' "$ZEL_E2E_REALM" | tr '[:upper:]' '[:lower:]')
-printf 'KDC:127.0.0.1,KPASSWD:127.0.0.1,' >"$realm_file"
-chmod 0644 "$realm_file"
+# shellcheck source=../tests/e2e/scenarios/checks.sh
+source "$root/tests/e2e/scenarios/checks.sh"
+write_cache_file "$realm_file" "$(realm_entries 127.0.0.1)"
 
 # Plug-ins are renamed in and out on the folder's own tmpfs, never through
 # the bind mount (a rename cannot cross it).

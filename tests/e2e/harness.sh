@@ -37,6 +37,8 @@
 #   ZEL_E2E_PRINCIPAL    a principal of the realm, alice@ZEL.E2E.TEST
 #   ZEL_E2E_PASSWORD     its password
 #   ZEL_E2E_STATE        /var/quellordix, empty, for the cache files
+#   ZEL_LAYOUT_FACTS     DIR/layout_facts.env: the cache-file layout, for
+#                        scripts to source
 #   ZEL_E2E_PLUGIN_DIR   the Kerberos plug-in folder as the library sees it
 #   KRB5_CONFIG          the client krb5.conf
 #   KRB5_KDC_PROFILE     the servers' kdc.conf
@@ -85,6 +87,8 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   fi
   [ "$plugin" = none ] || [ -f "$plugin" ] || { echo "harness: no plug-in at $plugin (build first)" >&2; exit 2; }
   [ -f "$agent_lib/libquor.so.0" ] || { echo "harness: no libquor.so.0 in $agent_lib (build first)" >&2; exit 2; }
+  layout_facts=$(cd "$build" && pwd)/layout_facts.env
+  [ -f "$layout_facts" ] || { echo "harness: no layout_facts.env in $build (build first)" >&2; exit 2; }
   # The namespaces and the mounts made in them, tried once on a scratch folder.
   probe=(--mount --net --pid --fork)
   [ "$(id -u)" -eq 0 ] || probe+=(--user --map-root-user)
@@ -101,13 +105,16 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
 
   plugin_dir=${ZEL_KRB5_PLUGIN_DIR:-$(pkg-config --variable=libdir krb5)/krb5/plugins/libkrb5}
   export ZEL_E2E_INSIDE=1 ZEL_E2E_PLUGIN=$plugin ZEL_E2E_PLUGIN_DIR=$plugin_dir
-  export ZEL_E2E_CLIENT_KDC=$client_kdc ZEL_E2E_TIMEOUT=$timeout
+  export ZEL_E2E_CLIENT_KDC=$client_kdc ZEL_E2E_TIMEOUT=$timeout ZEL_LAYOUT_FACTS=$layout_facts
   exec "$repo/tests/namespace/run_in_namespace.sh" --net --pid --agent-lib "$agent_lib" \
     -- "$0" "$@"
 fi
 
 # Inside the namespaces from here on.
 unset ZEL_E2E_INSIDE
+# Generated into the build folder, so not there to follow.
+# shellcheck source=/dev/null
+source "$ZEL_LAYOUT_FACTS"
 dir=$ZEL_NS_ROOT/e2e
 mkdir -m 0700 "$dir" "$ZEL_NS_ROOT/plugins"
 [ "$ZEL_E2E_PLUGIN" = none ] || cp "$ZEL_E2E_PLUGIN" "$ZEL_NS_ROOT/plugins/"
@@ -146,7 +153,7 @@ EOF
 export KRB5_CONFIG=$dir/krb5.conf KRB5_KDC_PROFILE=$dir/kdc.conf
 export KRB5CCNAME=FILE:$dir/ccache KRB5RCACHEDIR=$dir
 export ZEL_E2E_DIR=$dir ZEL_E2E_REALM=$realm ZEL_E2E_PRINCIPAL=alice@$realm
-export ZEL_E2E_PASSWORD=first-Secret-1 ZEL_E2E_STATE=/var/quellordix
+export ZEL_E2E_PASSWORD=first-Secret-1 ZEL_E2E_STATE=${ZEL_LAYOUT_STATE_DIR%/}
 
 quiet() { "$@" >>"$dir/tools.out" 2>&1 || { cat "$dir/tools.out" >&2; exit 1; }; }
 quiet kdb5_util create -s -r "$realm" -P "master-$RANDOM$RANDOM"

@@ -15,7 +15,7 @@ echo "   The Kerberos library's plug-in folder $ZEL_E2E_PLUGIN_DIR holds: $(ls "
 say "No agent session; the agent's per-realm cache file names the servers"
 echo "   ($cache_dir is a private empty folder inside the namespace)"
 agent_says "session none"
-write_cache_file "$realm_file" "KDC:127.0.0.1,KPASSWD:127.0.0.1,"
+write_cache_file "$realm_file" "$(realm_entries 127.0.0.1)"
 echo "   $realm_file ($(stat -c '%U, mode %a, %h link' "$realm_file")):"
 show <<<"$(cat "$realm_file")"
 

@@ -11,10 +11,10 @@ source "$(dirname "$0")/../scenarios/checks.sh"
 
 heimdal_client=$1
 case ${2:-} in
-  realm-file) write_cache_file "$realm_file" "KDC:127.0.0.1,KPASSWD:127.0.0.1," ;;
+  realm-file) write_cache_file "$realm_file" "$(realm_entries 127.0.0.1)" ;;
   domain-controller)
-    write_cache_file "$cache_dir/kset.domain" "$(tr '[:upper:]' '[:lower:]' <<<"$ZEL_E2E_REALM")"
-    write_cache_file "$cache_dir/kset.domaincontroller" "127.0.0.1"
+    write_cache_file "$domain_file" "$lowered_realm"
+    write_cache_file "$domain_controller_file" "127.0.0.1"
     ;;
   agent)
     agent_says "status * 0" "addr 2 127.0.0.1 88 dgram" "addr 2 127.0.0.1 88 stream" \

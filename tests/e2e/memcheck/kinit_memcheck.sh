@@ -17,7 +17,7 @@ case $mode in
   agent) agent_says "status * 0" "addr 2 127.0.0.1 88 dgram" "addr 2 127.0.0.1 88 stream" ;;
   realm-file)
     agent_says "session none"
-    write_cache_file "$realm_file" "KDC:127.0.0.1,KPASSWD:127.0.0.1,"
+    write_cache_file "$realm_file" "$(realm_entries 127.0.0.1)"
     ;;
   *) echo "usage: $0 agent|realm-file [--control PRELOAD]" >&2; exit 2 ;;
 esac

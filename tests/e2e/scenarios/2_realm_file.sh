@@ -4,7 +4,7 @@
 source "$(dirname "$0")/checks.sh"
 
 agent_says "session none"
-write_cache_file "$realm_file" "KDC:127.0.0.1,KPASSWD:127.0.0.1,"
+write_cache_file "$realm_file" "$(realm_entries 127.0.0.1)"
 expect_kinit_works "$ZEL_E2E_PASSWORD" "kinit through the per-realm file"
 expect_password_change "password change through the per-realm file"
 expect_call '^zelSessionOpen 1 21 -> null$' "session attempted"

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/checks.sh"
 
 agent_says "status * 1"
-write_cache_file "$realm_file" "KDC:127.0.0.1,KPASSWD:127.0.0.1,"
+write_cache_file "$realm_file" "$(realm_entries 127.0.0.1)"
 expect_kinit_works "$ZEL_E2E_PASSWORD" "kinit after the agent's non-answer"
 expect_call "^zelLocateService 0x[0-9a-f]+ $ZEL_E2E_REALM 2 0 2 list-in=null -> 1 entries=0$" \
   "the KDC asked of the agent"

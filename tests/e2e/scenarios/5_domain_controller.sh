@@ -4,8 +4,8 @@
 # password-change service.
 source "$(dirname "$0")/checks.sh"
 
-write_cache_file "$cache_dir/kset.domain" "$(tr '[:upper:]' '[:lower:]' <<<"$ZEL_E2E_REALM")"
-write_cache_file "$cache_dir/kset.domaincontroller" "127.0.0.1"
+write_cache_file "$domain_file" "$lowered_realm"
+write_cache_file "$domain_controller_file" "127.0.0.1"
 expect_kinit_works "$ZEL_E2E_PASSWORD" "kinit through the domain controller"
 expect_password_change "password change through the domain controller"
 expect_no_call '^zelLocateService' "agent asked without a session"

@@ -8,7 +8,7 @@
 #   owners  owner user id 5 refused, user id 4 accepted (needs real root)
 source "$(dirname "$0")/checks.sh"
 
-good="KDC:127.0.0.1,KPASSWD:127.0.0.1,"
+good=$(realm_entries 127.0.0.1)
 
 plain_file() { write_cache_file "$realm_file" "$good"; }
 symbolic_link() {

@@ -4,9 +4,9 @@
 # name a working KDC.
 source "$(dirname "$0")/checks.sh"
 
-write_cache_file "$realm_file" "KDC:no-such-kdc.invalid,KPASSWD:no-such-kdc.invalid,"
-write_cache_file "$cache_dir/kset.domain" "$ZEL_E2E_REALM"
-write_cache_file "$cache_dir/kset.domaincontroller" "127.0.0.1"
+write_cache_file "$realm_file" "$(realm_entries no-such-kdc.invalid)"
+write_cache_file "$domain_file" "$ZEL_E2E_REALM"
+write_cache_file "$domain_controller_file" "127.0.0.1"
 kinit_with "$ZEL_E2E_PASSWORD"
 expect_status 1 "kinit with an unresolvable KDC"
 # The library's message for KRB5KDC_ERR_SERVER_NOMATCH.

@@ -2,8 +2,14 @@
 # which runs inside tests/e2e/harness.sh.
 set -euo pipefail
 
+# Generated into the build folder, so not there to follow.
+# shellcheck source=/dev/null
+source "$ZEL_LAYOUT_FACTS"
 cache_dir=$ZEL_E2E_STATE
-realm_file=$cache_dir/kset.dc.$(printf '%s' "$ZEL_E2E_REALM" | tr '[:upper:]' '[:lower:]')
+lowered_realm=$(printf '%s' "$ZEL_E2E_REALM" | tr '[:upper:]' '[:lower:]')
+realm_file=$ZEL_LAYOUT_REALM_FILE_PATH_PREFIX$lowered_realm
+domain_file=$ZEL_LAYOUT_DOMAIN_FILE
+domain_controller_file=$ZEL_LAYOUT_DOMAIN_CONTROLLER_FILE
 cannot_find_kdc="Cannot find KDC for realm \"$ZEL_E2E_REALM\""
 status=0 output=
 
@@ -26,6 +32,9 @@ write_cache_file() {
   printf '%s' "$2" >"$1"
   chmod 0644 "$1"
 }
+
+# A per-realm text whose KDC and password-change entries both name HOST.
+realm_entries() { printf '%s%s,%s%s,' "$ZEL_LAYOUT_KDC_KEY" "$1" "$ZEL_LAYOUT_KPASSWD_KEY" "$1"; }
 
 forget_calls() { : >"$QUOR_STANDIN_RECORD"; }
 

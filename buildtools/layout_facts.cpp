@@ -1,0 +1,49 @@
+// Prints the cache-file layout as KEY='value' lines, which a shell script can
+// source and a Python script can split, so that the scripted tests and tools
+// take the layout from the header the plug-in is built with rather than from
+// copies of their own.
+//
+// Usage: layout_facts > FILE. Each value is quoted for the shell; none holds
+// a quote of its own.
+#include <stdio.h>
+
+#include <string_view>
+
+#include "cachefiles/layout.h"
+
+namespace {
+
+void fact(std::string_view key, std::string_view value) {
+  printf("ZEL_LAYOUT_%.*s='%.*s'\n", static_cast<int>(key.size()), key.data(),
+         static_cast<int>(value.size()), value.data());
+}
+
+void number_fact(std::string_view key, long value) {
+  printf("ZEL_LAYOUT_%.*s=%ld\n", static_cast<int>(key.size()), key.data(), value);
+}
+
+// ZEL_LAYOUT_<NAME>_KEY and _PORT for the service of type.
+void service_facts(const char *name, enum locate_service_type type) {
+  const cache_layout::ServiceRow *row = cache_layout::service_row(type);
+  printf("ZEL_LAYOUT_%s_KEY='%s'\nZEL_LAYOUT_%s_PORT=%d\n", name, row->key, name, row->port);
+}
+
+}  // namespace
+
+int main() {
+  using namespace cache_layout;
+  fact("STATE_DIR", kStateDir);
+  fact("REALM_FILE_PREFIX", kRealmFilePrefix);
+  fact("DOMAIN_FILE_NAME", kDomainFileName);
+  fact("DOMAIN_CONTROLLER_FILE_NAME", kDomainControllerFileName);
+  fact("REALM_FILE_PATH_PREFIX", kRealmFilePathPrefix.view());
+  fact("DOMAIN_FILE", kDomainFile.view());
+  fact("DOMAIN_CONTROLLER_FILE", kDomainControllerFile.view());
+  number_fact("REALM_BUFFER_SIZE", kRealmBufferSize);
+  number_fact("NAME_FILE_BUFFER_SIZE", kNameFileBufferSize);
+  number_fact("HOST_SIZE", kHostSize);
+  service_facts("KDC", locate_service_kdc);
+  service_facts("MASTER_KDC", locate_service_master_kdc);
+  service_facts("KPASSWD", locate_service_kpasswd);
+  return fflush(stdout) == 0 ? 0 : 1;
+}
