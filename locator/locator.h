@@ -16,14 +16,22 @@ extern "C" {
 extern __attribute__((visibility("default"))) const krb5plugin_service_locate_ftable
     service_locator; /* NOLINT(bugprone-dynamic-static-initializers) */
 
+/* What the plug-in keeps per Kerberos context, which the host holds as an
+ * opaque pointer: the agent session, null when none could be opened. */
+struct LocatorCell {
+  void *session;
+};
+
 /* Per-context set-up: -1 inside the agent itself, ENOMEM without a cell,
- * otherwise 0 with the session cell in *slot. */
+ * otherwise 0 with a LocatorCell in *slot. */
 krb5_error_code locator_init(krb5_context context, void **slot);
 
-/* Per-context tear-down: closes the session and frees the cell. */
+/* Per-context tear-down of the LocatorCell: closes the session and frees
+ * the cell. */
 void locator_fini(void *cell);
 
-/* Reports every address of the service through callback. */
+/* Reports every address of the service through callback; cell is the
+ * context's LocatorCell. */
 krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type, const char *realm,
                                int socket_type, int address_family,
                                int (*callback)(void *, int, struct sockaddr *),

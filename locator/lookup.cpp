@@ -49,7 +49,7 @@ krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type
 
   AddrInfoList list;
   bool agent_answered = false;
-  if (void *session = *static_cast<void *const *>(cell); session != nullptr) {
+  if (void *session = static_cast<const LocatorCell *>(cell)->session; session != nullptr) {
     // The agent hands its list over only with status 0; whatever it leaves
     // in the pointer otherwise may still be its own, so it is never touched.
     // The agent takes the family before the socket type.

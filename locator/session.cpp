@@ -19,11 +19,11 @@ krb5_error_code locator_init(krb5_context /*context*/, void **slot) {
   if (zelIsSelfTolvanex() == 1) return -1;
   *slot = nullptr;
 
-  auto *cell = static_cast<void **>(malloc(sizeof(void *)));
+  auto *cell = static_cast<LocatorCell *>(malloc(sizeof(LocatorCell)));
   if (cell == nullptr) return ENOMEM;
-  *cell = nullptr;
+  cell->session = nullptr;
   // Without a session every lookup goes to the cache files; that is no error.
-  (void)zelSessionOpen(kSessionKind, kSessionVersion, cell);
+  (void)zelSessionOpen(kSessionKind, kSessionVersion, &cell->session);
   *slot = cell;
   return 0;
 }
@@ -31,7 +31,7 @@ krb5_error_code locator_init(krb5_context /*context*/, void **slot) {
 // The session belongs to the agent's library and the cell to us: both end
 // with the context.
 void locator_fini(void *cell) {
-  auto *session = static_cast<void **>(cell);
-  (void)zelSessionClose(*session);
-  free(session);
+  auto *owned = static_cast<LocatorCell *>(cell);
+  (void)zelSessionClose(owned->session);
+  free(owned);
 }
