@@ -65,6 +65,8 @@ krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type se
                                   int32_t socket_type, int32_t /*address_family*/,
                                   struct addrinfo **list_out) {
   if (realm == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
+  // Nowhere to put a list is the caller's mistake, not an answer: a fixed
+  // small code that no Kerberos result shares, as callers have always seen.
   if (list_out == nullptr) return 4;
   *list_out = nullptr;
 

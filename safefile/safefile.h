@@ -67,7 +67,9 @@ SafeFileStatus safe_check_opened(const char *path, int fd, uint32_t check_flags)
 /* Every open the library makes goes through safe_open, which adds O_NONBLOCK,
  * so that a FIFO or device at the path cannot make the caller wait, and
  * O_NOCTTY, so that a terminal at the path never becomes the controlling
- * terminal of a caller that leads a session without one. */
+ * terminal of a caller that leads a session without one. A descriptor it
+ * returns, and the one under every stream, keeps O_NONBLOCK: nothing clears
+ * it. */
 int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
               SafeFileStatus *status);
 int safe_open_read(const char *path, uint32_t check_flags, SafeFileStatus *status);
