@@ -10,12 +10,13 @@
 # Any sanitizer report, memcheck error or fuzzer finding fails the run.
 #
 # PLAIN_BUILD names the plain build (default build); the sanitizer builds go
-# to ${HARDENING_BUILD_PREFIX:-build}-asan, -tsan and -fuzz.
+# to ${HARDENING_BUILD_PREFIX:-build}-asan, -tsan and -fuzz; ZEL_JOBS sets
+# how many jobs run at once (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 plain=${PLAIN_BUILD:-build}
 prefix=${HARDENING_BUILD_PREFIX:-build}
-jobs=$(nproc)
+jobs=${ZEL_JOBS:-$(nproc)}
 
 step() { printf '\n=== %s\n' "$*"; }
 
