@@ -36,6 +36,7 @@ in_namespace "$bench" "${flags[@]}" --benchmark_filter='^threads/realm_file_kdc/
 in_namespace "$bench" "${flags[@]}" \
   --benchmark_filter="^threads/realm_file_kdc/.*threads:$threads\$" >"$work/threads" 2>&1
 # The processes share the file and its directory, but not a descriptor table.
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
 in_namespace bash -c '
   for i in $(seq "$1"); do
     "$2" "${@:4}" --benchmark_filter="^realm_file_kdc\$" >"$3.$i" 2>&1 &

@@ -61,7 +61,7 @@ repo=$(cd "$here/../.." && pwd)
 realm=ZEL.E2E.TEST
 
 if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
-  build=${ZEL_BUILD_DIR:-$repo/build} plugin= agent_lib= client_kdc= timeout=120
+  build=${ZEL_BUILD_DIR:-$repo/build} plugin='' agent_lib='' client_kdc='' timeout=120
   while [ $# -gt 0 ]; do
     case $1 in
       --build) build=$2; shift 2 ;;
@@ -94,6 +94,7 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || probe+=(--user --map-root-user)
   scratch=$(mktemp -d /tmp/zel-e2e-probe.XXXXXX)
   probe_ok=1
+  # shellcheck disable=SC2016 # $1 is the inner shell's: the scratch folder
   unshare "${probe[@]}" bash -c 'mount -t tmpfs probe "$1" && mkdir "$1"/{l,u,w,m} &&
     mount -t overlay probe -o "lowerdir=$1/l,upperdir=$1/u,workdir=$1/w" "$1/m"' \
     probe "$scratch" 2>/dev/null || probe_ok=
@@ -160,16 +161,17 @@ quiet kdb5_util create -s -r "$realm" -P "master-$RANDOM$RANDOM"
 quiet kadmin.local -r "$realm" -q "addprinc -pw $ZEL_E2E_PASSWORD $ZEL_E2E_PRINCIPAL"
 
 server_pids=()
+# shellcheck disable=SC2317 # reached through the EXIT trap below
 stop_servers() {
   local rc=$?
   for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ]; then
     for log in kdc.log kadmind.log; do
       [ ! -f "$dir/$log" ] || { echo "--- $log" >&2; cat "$dir/$log" >&2; }
     done
   fi
-  exit $rc
+  exit "$rc"
 }
 trap stop_servers EXIT
 krb5kdc -n </dev/null >>"$dir/kdc.out" 2>&1 &

@@ -49,7 +49,7 @@ if [ -z "${ZEL_NS_SCRATCH:-}" ]; then
   exit $rc
 fi
 
-agent_lib= plugin_dir= hosts= net=
+agent_lib='' plugin_dir='' hosts='' net=''
 while [ $# -gt 0 ]; do
   case $1 in
     --agent-lib) agent_lib=$2; shift 2 ;;

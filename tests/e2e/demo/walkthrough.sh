@@ -2,6 +2,7 @@
 # The demo's visible part, run inside tests/e2e/harness.sh: no agent session, a
 # per-realm cache file, and the real kinit, klist and kpasswd finding the
 # loopback KDC through the plug-in alone.
+# shellcheck source=../scenarios/checks.sh
 source "$(dirname "$0")/../scenarios/checks.sh"
 
 say() { printf '\n== %s\n' "$*"; }

@@ -7,6 +7,7 @@
 # no KDC, which shows that only the plug-in knew where it was.
 #
 # usage: heimdal_host.sh HEIMDAL_CLIENT realm-file|domain-controller|agent
+# shellcheck source=../scenarios/checks.sh
 source "$(dirname "$0")/../scenarios/checks.sh"
 
 heimdal_client=$1

@@ -7,6 +7,7 @@
 # usage: kinit_memcheck.sh agent|realm-file [--control PRELOAD]
 #   --control PRELOAD  preload a library that makes the plug-in leak, and
 #                      fail unless the run finds that leak
+# shellcheck source=../scenarios/checks.sh
 source "$(dirname "$0")/../scenarios/checks.sh"
 
 command -v valgrind >/dev/null || { echo "skipped: valgrind is not installed"; exit 77; }
@@ -38,9 +39,9 @@ ours=$(awk 'BEGIN { RS = "</error>" }
   END { exit n == 0 }' "$report") && found=1 || found=0
 
 if [ -n "$preload" ]; then
-  [ $found -eq 1 ] || fail "memcheck did not find the leak that $preload makes"
+  [ "$found" -eq 1 ] || fail "memcheck did not find the leak that $preload makes"
   echo "control: memcheck found the plug-in's leak"
-elif [ $found -eq 1 ]; then
+elif [ "$found" -eq 1 ]; then
   printf '%s\n' "$ours" | grep -E '<kind>|<fn>|<file>|<line>' >&2
   fail "memcheck found errors in the plug-in"
 else

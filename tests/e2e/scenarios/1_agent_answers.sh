@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The agent answers with 127.0.0.1 and no cache file exists: the agent's
 # list alone leads kinit to the KDC.
+# shellcheck source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 agent_says "status * 0" "addr 2 127.0.0.1 88 dgram" "addr 2 127.0.0.1 88 stream"

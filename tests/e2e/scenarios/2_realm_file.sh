@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # No agent session; the per-realm cache file names both servers: kinit,
 # kpasswd and a kinit with the new password all go through the fallback.
+# shellcheck source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 agent_says "session none"

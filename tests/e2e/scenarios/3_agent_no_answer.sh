@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The agent has a session but no answer (status 1): the per-realm cache file
 # serves kinit and kpasswd as if there were no agent.
+# shellcheck source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 agent_says "status * 1"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The agent declines (status 36): the plug-in must not fall back to a good
 # per-realm file, and nothing else knows the realm.
+# shellcheck source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 agent_says "status * 36"

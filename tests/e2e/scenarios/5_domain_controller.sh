@@ -2,6 +2,7 @@
 # No per-realm file; the domain file names the realm in lower case and the
 # domain-controller file names the host, which serves both the KDC and the
 # password-change service.
+# shellcheck source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 write_cache_file "$domain_file" "$lowered_realm"

@@ -6,6 +6,7 @@
 #   links   a symbolic link, mode 0666, a second hard link; a plain file
 #           beside them shows that the plug-in is there to refuse them
 #   owners  owner user id 5 refused, user id 4 accepted (needs real root)
+# shellcheck source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 good=$(realm_entries 127.0.0.1)
@@ -32,12 +33,12 @@ owned_by_4() {
   chown 4 "$realm_file"
 }
 
-# case | expected outcome
-declare -A cases_links=([plain_file]=trusted [symbolic_link]=refused [writable_by_others]=refused [second_link]=refused)
-declare -A cases_owners=([owned_by_5]=refused [owned_by_4]=trusted)
-
+# cases: case | expected outcome
 case ${1:-} in
-  links) declare -n cases=cases_links ;;
+  links)
+    declare -A cases=([plain_file]=trusted [symbolic_link]=refused [writable_by_others]=refused
+      [second_link]=refused)
+    ;;
   owners)
     probe=$cache_dir/probe
     : >"$probe"
@@ -46,7 +47,7 @@ case ${1:-} in
       exit 77
     fi
     rm -f "$probe"
-    declare -n cases=cases_owners
+    declare -A cases=([owned_by_5]=refused [owned_by_4]=trusted)
     ;;
   *) echo "usage: $0 links|owners" >&2; exit 2 ;;
 esac

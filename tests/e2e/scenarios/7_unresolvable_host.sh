@@ -2,6 +2,7 @@
 # The per-realm file names a host that does not resolve: kinit fails with the
 # plug-in's error before any request is sent, although the domain files would
 # name a working KDC.
+# shellcheck source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 write_cache_file "$realm_file" "$(realm_entries no-such-kdc.invalid)"

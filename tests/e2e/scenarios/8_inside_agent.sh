@@ -2,6 +2,7 @@
 # Inside the agent's own process the plug-in declines at set-up, and the
 # library falls back to the "kdc =" line that only this scenario's krb5.conf
 # has. The per-realm file would send a consulted plug-in nowhere.
+# shellcheck source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 grep -qE '^ +kdc = 127\.0\.0\.1$' "$KRB5_CONFIG" || fail "krb5.conf has no kdc line"

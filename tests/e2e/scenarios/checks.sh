@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Steps and checks shared by the end-to-end scenarios; sourced by each one,
 # which runs inside tests/e2e/harness.sh.
 set -euo pipefail
@@ -5,11 +6,15 @@ set -euo pipefail
 # Generated into the build folder, so not there to follow.
 # shellcheck source=/dev/null
 source "$ZEL_LAYOUT_FACTS"
-cache_dir=$ZEL_E2E_STATE
-lowered_realm=$(printf '%s' "$ZEL_E2E_REALM" | tr '[:upper:]' '[:lower:]')
-realm_file=$ZEL_LAYOUT_REALM_FILE_PATH_PREFIX$lowered_realm
-domain_file=$ZEL_LAYOUT_DOMAIN_FILE
-domain_controller_file=$ZEL_LAYOUT_DOMAIN_CONTROLLER_FILE
+# Where the scenarios that source this file put their cache files.
+# shellcheck disable=SC2034
+{
+  cache_dir=$ZEL_E2E_STATE
+  lowered_realm=$(printf '%s' "$ZEL_E2E_REALM" | tr '[:upper:]' '[:lower:]')
+  realm_file=$ZEL_LAYOUT_REALM_FILE_PATH_PREFIX$lowered_realm
+  domain_file=$ZEL_LAYOUT_DOMAIN_FILE
+  domain_controller_file=$ZEL_LAYOUT_DOMAIN_CONTROLLER_FILE
+}
 cannot_find_kdc="Cannot find KDC for realm \"$ZEL_E2E_REALM\""
 status=0 output=
 
