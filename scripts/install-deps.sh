@@ -13,6 +13,7 @@ packages=(
   dpkg-dev debhelper lintian
   mandoc man-db
   locales
+  clang-format clang-tidy shellcheck
 )
 
 installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null |
