@@ -20,6 +20,9 @@ count=${2:-20}
 runner=$root/tests/namespace/run_in_namespace.sh
 one_case=$build/bench/locator_one_case
 [ -x "$one_case" ] || { echo "instructions: build first, $one_case is missing" >&2; exit 1; }
+# Generated into the build folder, so not there to follow.
+# shellcheck source=/dev/null
+source "$build/layout_facts.env"
 
 work=$(mktemp -d /tmp/zel-instructions.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -100,5 +103,6 @@ for name in "${cases[@]}"; do
 done
 echo
 echo "Ir: instructions per lookup (callgrind counts each pass of a rep-prefixed"
-echo "string instruction, so memset of the 3136-byte buffer shows as ~3.1k)."
+echo "string instruction, so memset of the $ZEL_LAYOUT_REALM_BUFFER_SIZE-byte per-realm buffer shows"
+echo "as about that many)."
 echo "Ir stand-in and sys agent belong to the agent stand-in, not the plug-in."

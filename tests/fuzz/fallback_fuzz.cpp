@@ -1,7 +1,7 @@
 // The whole cache-file fallback with fuzzed contents of the three cache
 // files and a fuzzed realm, on the built-in paths. Runs only inside the
 // private namespace of tests/namespace/run_in_namespace.sh (with the
-// hardening hosts file), where /var/quellordix is a throwaway folder.
+// hardening hosts file), where the agent's state folder is a throwaway one.
 //
 // Input: a header of nine bytes, then the texts.
 //   0      service type (value modulo 7)
