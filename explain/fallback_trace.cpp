@@ -1,8 +1,6 @@
 #include "explain/fallback_trace.h"
 
-#include <ctype.h>
 #include <stdlib.h>
-#include <strings.h>
 #include <time.h>
 
 #include <memory>
@@ -14,6 +12,7 @@
 #include "explain/cache_file_check.h"
 #include "explain/plugin_probe.h"
 #include "support/addrinfo_list.h"
+#include "support/c_case.h"
 
 namespace {
 
@@ -23,9 +22,10 @@ using cache_layout::kNameFileBufferSize;
 // The fallback lowers at most this many characters of the realm.
 constexpr size_t kRealmLimit = cache_layout::kLoweredRealmSize - 1;
 
+// Lowered by the same C-locale rule as the fallback, whatever the locale.
 std::string lower_realm(const std::string &realm) {
   std::string lowered = realm.substr(0, kRealmLimit);
-  for (char &c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  for (char &c : lowered) c = c_case::lower(c);
   return lowered;
 }
 
@@ -72,7 +72,7 @@ bool host_from_domain_files(FallbackFacts &facts) {
       check_cache_file(cache_layout::kDomainFile.c_str(), text, kNameFileBufferSize));
   if (!facts.files.back().read) return false;
   facts.domain_text = text;
-  facts.domain_matches = strcasecmp(facts.lowered_realm.c_str(), text) == 0;
+  facts.domain_matches = c_case::equal_ignoring_case(facts.lowered_realm.c_str(), text);
   if (!*facts.domain_matches) return false;
 
   facts.files.push_back(
