@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <stdlib.h>
 
+#include "cachefiles/layout.h"
 #include "explain/report.h"
 
 namespace {
@@ -105,7 +106,9 @@ std::string usage_text(const char *program) {
          "Shows what the zel_srv_locator Kerberos plug-in answers for REALM's KDC\n"
          "(default), master KDC or password-change service, and why: it loads the\n"
          "plug-in as the Kerberos library does, runs a datagram and a stream lookup,\n"
-         "and walks the cache-file fallback in /var/quellordix/ file by file.\n"
+         "and walks the cache-file fallback in " +
+         std::string(cache_layout::kStateDir) +
+         " file by file.\n"
          "Nothing is changed.\n"
          "\n"
          "  --plugin PATH    load PATH instead of " ZEL_DEFAULT_PLUGIN_PATH
