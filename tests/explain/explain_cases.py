@@ -14,7 +14,8 @@ terminal, that the --json bytes parse as UTF-8 JSON, that each plug-in answer
 says what the Kerberos library does next, and that a resolved host comes with
 the time its resolution took.
 
-ZEL_EXPLAIN_STANDIN_DIR names the agent stand-in's build folder.
+ZEL_EXPLAIN_STANDIN_DIR names the agent stand-in's build folder, and
+ZEL_LAYOUT_FACTS the build's layout_facts.env.
 """
 import json
 import os
@@ -23,14 +24,34 @@ import stat
 import subprocess
 import sys
 
-STATE = "/var/quellordix"
-REALM_FILE = STATE + "//kset.dc.alpha.test"
-DOMAIN_FILE = STATE + "//kset.domain"
-DC_FILE = STATE + "//kset.domaincontroller"
+
+def layout_facts():
+    """The cache-file layout as the build wrote it out (ZEL_LAYOUT_FACTS)."""
+    facts = {}
+    with open(os.environ["ZEL_LAYOUT_FACTS"]) as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            facts[key.removeprefix("ZEL_LAYOUT_")] = value.strip("'")
+    return facts
+
+
+LAYOUT = layout_facts()
+# Where the cases put their files and what they write, from the layout.
+STATE = LAYOUT["STATE_DIR"].rstrip("/")
+REALM_NAME = LAYOUT["REALM_FILE_PREFIX"] + "alpha.test"
+DOMAIN_NAME = LAYOUT["DOMAIN_FILE_NAME"]
+DC_NAME = LAYOUT["DOMAIN_CONTROLLER_FILE_NAME"]
+KDC_KEY = LAYOUT["KDC_KEY"]
+KPASSWD_KEY = LAYOUT["KPASSWD_KEY"]
+# The paths the command must report, spelled out: taken from the layout,
+# they could not catch a wrong one.
+REALM_FILE = "/var/quellordix//kset.dc.alpha.test"
+DOMAIN_FILE = "/var/quellordix//kset.domain"
+DC_FILE = "/var/quellordix//kset.domaincontroller"
 SKIP = 77
 
-GOOD_ENTRIES = "KDC:kdc1.alpha.test,\nKPASSWD:kpw1.alpha.test,\n"
-DOMAIN_FILES = {"kset.domain": "Alpha.Test", "kset.domaincontroller": "dc.alpha.test"}
+GOOD_ENTRIES = f"{KDC_KEY}kdc1.alpha.test,\n{KPASSWD_KEY}kpw1.alpha.test,\n"
+DOMAIN_FILES = {DOMAIN_NAME: "Alpha.Test", DC_NAME: "dc.alpha.test"}
 
 
 def write(name, text, mode=0o644):
@@ -48,19 +69,19 @@ def lay_files(files):
 
 # Each hostile set-up leaves a bad per-realm file and no domain files.
 def symlink_to_good_file():
-    os.symlink(write("good", GOOD_ENTRIES), os.path.join(STATE, "kset.dc.alpha.test"))
+    os.symlink(write("good", GOOD_ENTRIES), os.path.join(STATE, REALM_NAME))
 
 
 def world_writable():
-    write("kset.dc.alpha.test", GOOD_ENTRIES, 0o666)
+    write(REALM_NAME, GOOD_ENTRIES, 0o666)
 
 
 def two_links():
-    os.link(write("good", GOOD_ENTRIES), os.path.join(STATE, "kset.dc.alpha.test"))
+    os.link(write("good", GOOD_ENTRIES), os.path.join(STATE, REALM_NAME))
 
 
 def owner_above_4():
-    path = write("kset.dc.alpha.test", GOOD_ENTRIES)
+    path = write(REALM_NAME, GOOD_ENTRIES)
     try:
         os.chown(path, 1000, 1000)
     except OSError as error:
@@ -70,11 +91,11 @@ def owner_above_4():
 
 
 def fifo():
-    os.mkfifo(os.path.join(STATE, "kset.dc.alpha.test"), 0o644)
+    os.mkfifo(os.path.join(STATE, REALM_NAME), 0o644)
 
 
 def empty_file():
-    write("kset.dc.alpha.test", "")
+    write(REALM_NAME, "")
 
 
 def hostile_names():
@@ -83,10 +104,11 @@ def hostile_names():
     target = os.path.join(STATE.encode(), b"good\x1b[2J\xff")
     with open(target, "wb") as f:
         f.write(GOOD_ENTRIES.encode())
-    os.symlink(target, os.path.join(STATE.encode(), b"kset.dc.alpha.test"))
-    with open(DOMAIN_FILE, "wb") as f:
+    os.symlink(target, os.path.join(STATE.encode(), REALM_NAME.encode()))
+    domain_file = os.path.join(STATE, DOMAIN_NAME)
+    with open(domain_file, "wb") as f:
         f.write(HOSTILE_DOMAIN)
-    os.chmod(DOMAIN_FILE, 0o644)
+    os.chmod(domain_file, 0o644)
 
 
 HOSTILE_DOMAIN = b"alpha\x1b]0;owned\x07\xc3("
@@ -98,7 +120,7 @@ NEXT_STEPS = {0: "tries_addresses", -1765328135: "krb5_conf_then_dns",
 def trailing_blank(blank, key, name):
     """A bare host with what echo or an editor leaves at its end."""
     return {
-        "files": {"kset.dc.alpha.test": "kdc1.alpha.test" + blank},
+        "files": {REALM_NAME: "kdc1.alpha.test" + blank},
         "exit": 1,
         "text": [f"hint: the host ends in {name} (written with echo?)",
                  "lookup SOCK_DGRAM: KRB5KDC_ERR_SERVER_NOMATCH"],
@@ -146,7 +168,7 @@ CASES = {
         },
     },
     "realm_entry": {
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "service": "kpasswd",
         "exit": 0,
         "text": [
@@ -170,7 +192,7 @@ CASES = {
     },
     # Realms are looked up lowered; a bare host name serves every service.
     "whole_text_host": {
-        "files": {"kset.dc.alpha.test": "kdc1.alpha.test"},
+        "files": {REALM_NAME: "kdc1.alpha.test"},
         "realm": "Alpha.TEST",
         "service": "master_kdc",
         "exit": 0,
@@ -200,7 +222,7 @@ CASES = {
     },
     # A trailing newline is the usual mistake: the domain no longer matches.
     "domain_mismatch": {
-        "files": {"kset.domain": "alpha.test\n", "kset.domaincontroller": "dc.alpha.test"},
+        "files": {DOMAIN_NAME: "alpha.test\n", DC_NAME: "dc.alpha.test"},
         "exit": 1,
         "text": [
             'domain "alpha.test\\n" does not match the lowered realm',
@@ -212,18 +234,18 @@ CASES = {
     },
     # A slash would lead out of the state folder: only the domain files count.
     "realm_with_slash": {
-        "files": {"kset.domain": "alpha/test", "kset.domaincontroller": "dc.alpha.test"},
+        "files": {DOMAIN_NAME: "alpha/test", DC_NAME: "dc.alpha.test"},
         "realm": "ALPHA/TEST",
         "exit": 0,
         "text": [
-            f"1. {STATE}//kset.dc.alpha/test: not tried: the realm contains a slash",
+            "1. /var/quellordix//kset.dc.alpha/test: not tried: the realm contains a slash",
             f"2. {DOMAIN_FILE}: read (10 bytes)",
             'host "dc.alpha.test" from the domain-controller file, port 88',
         ],
         "json": {"fallback.files.0.skipped": True, "fallback.host_rule": "domain_controller"},
     },
     "unresolvable_host": {
-        "files": {"kset.dc.alpha.test": "KDC:nowhere.invalid,"},
+        "files": {REALM_NAME: KDC_KEY + "nowhere.invalid,"},
         "exit": 1,
         "text": ["lookup SOCK_DGRAM: KRB5KDC_ERR_SERVER_NOMATCH, 0 addresses\n"
                  "    next: the client stops with this error, which MIT's tools show as "
@@ -258,7 +280,7 @@ CASES = {
     # Status 36: the plug-in declines although the fallback has an answer.
     "agent_declines": {
         "agent": "status * 36\n",
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "exit": 1,
         "text": [
             "lookup SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
@@ -269,7 +291,7 @@ CASES = {
     },
     "agent_itself": {
         "agent": "self 1\n",
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "exit": 1,
         "text": ["init: -1 (this process counts as the agent itself: the plug-in stays out)\n"
                  "    next: the Kerberos library leaves the plug-in out and goes on to "
@@ -279,7 +301,7 @@ CASES = {
     },
     "plugin_path_without_file": {
         "plugin": "/nonexistent/zel_srv_locator.so",
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "exit": 1,
         "text": ["not loadable: /nonexistent/zel_srv_locator.so: cannot open shared object file"],
         "json": {"plugin.loaded": False, "fallback.host": "kdc1.alpha.test",
@@ -287,7 +309,7 @@ CASES = {
     },
     # Options may follow the operands.
     "options_after_realm": {
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "options_last": True,
         "service": "kpasswd",
         "exit": 0,
@@ -311,14 +333,14 @@ CASES = {
     "trailing_space": trailing_blank(" ", "space", "a space"),
     # The threshold knob drives the warning without a stalling name server.
     "slow_resolve": {
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "env": {"ZEL_EXPLAIN_SLOW_RESOLVE_MS": "0"},
         "exit": 0,
         "text": ["warning: resolving took longer than 0.000 ms: an unreachable name server"],
         "json": {"slow_resolve": True, "slow_resolve_after_microseconds": 0},
     },
     "quick_resolve": {
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "env": {"ZEL_EXPLAIN_SLOW_RESOLVE_MS": "3600000"},
         "exit": 0,
         "absent": ["warning: resolving"],
@@ -328,7 +350,7 @@ CASES = {
     # Registered with an empty agent library folder: the plug-in from the
     # build tree loads only with the stand-in given to --agent-lib.
     "agent_lib_build_tree": {
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "agent_lib": "standin",
         "exit": 0,
         "text": ["libquor.so.0 loaded first\n  loaded; service_locator minor_version",
@@ -336,7 +358,7 @@ CASES = {
         "json": {"plugin.loaded": True, "plugin_same_as_fallback": True},
     },
     "agent_lib_without_file": {
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "agent_lib": "/nonexistent",
         "exit": 1,
         "text": ["not loadable: the agent library given with --agent-lib: "
@@ -345,7 +367,7 @@ CASES = {
     },
     # The test registers this case with an empty agent library folder.
     "agent_library_missing": {
-        "files": {"kset.dc.alpha.test": GOOD_ENTRIES},
+        "files": {REALM_NAME: GOOD_ENTRIES},
         "exit": 1,
         "text": ["not loadable: libquor.so.0: cannot open shared object file"],
         "json": {"plugin.loaded": False},
