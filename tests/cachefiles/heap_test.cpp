@@ -15,9 +15,9 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
-#include "testing/heap_seam.h"
 #include "resolve_seam.h"
 #include "test_files.h"
+#include "testing/heap_seam.h"
 #include "testing/state_dir.h"
 
 namespace {
