@@ -14,6 +14,9 @@
 set -euo pipefail
 
 source_dir=$1 build_dir=$2 plugin_dir=$3
+# Generated into the build folder, so not there to follow.
+# shellcheck source=/dev/null
+source "$build_dir/layout_facts.env"
 work=$(mktemp -d /tmp/zel-deb.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -122,11 +125,13 @@ if [ ${#dbgsyms[@]} -eq 1 ]; then
 fi
 
 # The packaged command loads the packaged plug-in from its built-in folder.
-# shellcheck disable=SC2016 # the inner shell expands $1
+realm_file=${ZEL_LAYOUT_REALM_FILE_PATH_PREFIX}zel.e2e.test
+entries=${ZEL_LAYOUT_KDC_KEY}127.0.0.1,${ZEL_LAYOUT_KPASSWD_KEY}127.0.0.1,
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
 explained=$("$source_dir/tests/namespace/run_in_namespace.sh" \
   --agent-lib "$build_dir/agent_standin/lib64" --plugin-dir "$root$plugin_dir:$plugin_dir" -- \
-  bash -c 'printf "KDC:127.0.0.1,KPASSWD:127.0.0.1," >/var/quellordix/kset.dc.zel.e2e.test &&
-           "$1" ZEL.E2E.TEST; echo "exit $?"' explain "$explain") || true
+  bash -c 'printf "%s" "$2" >"$3" && "$1" ZEL.E2E.TEST; echo "exit $?"' \
+  explain "$explain" "$entries" "$realm_file") || true
 for line in "plug-in $plugin_dir/zel_srv_locator.so" "    AF_INET SOCK_DGRAM 127.0.0.1 port 88" \
             "exit 0"; do
   grep -qxF -- "$line" <<<"$explained" || fail "packaged explain command: no line '$line' in:"$'\n'"$explained"
