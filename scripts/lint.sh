@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails on any formatting difference in the tracked C and C++ files, any
-# clang-tidy finding in the production code, and any shellcheck finding in a
-# tracked shell script. Runs from any folder; touches nothing in the tree.
+# clang-tidy finding in the production code, any shellcheck finding in a
+# tracked shell script, and any source without its licence line. Runs from
+# any folder; touches nothing in the tree.
 # ZEL_JOBS sets how many clang-tidy runs go at once (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,8 +42,27 @@ mapfile -t scripts < <(
 )
 shellcheck -x --source-path=SCRIPTDIR "${scripts[@]}" || failed+=(shellcheck)
 
+step "licence lines"
+# Every source, header, script, CMake file and man page says its licence
+# near the top, where a reader and the packaging tools look for it.
+mapfile -t licensed < <(
+  {
+    git ls-files '*.c' '*.cc' '*.cpp' '*.h' '*.sh' '*.py' '*.cmake' '*.map' '*.8' \
+      '*CMakeLists.txt' debian/rules 'debian/tests/*' ':!:debian/tests/control'
+    printf '%s\n' "${scripts[@]}"
+  } | sort -u
+)
+unlicensed=()
+for file in "${licensed[@]}"; do
+  head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT' || unlicensed+=("$file")
+done
+if [ ${#unlicensed[@]} -gt 0 ]; then
+  printf '%s: no SPDX-License-Identifier line in its first three lines\n' "${unlicensed[@]}" >&2
+  failed+=(licence)
+fi
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "lint: failed: ${failed[*]}" >&2
   exit 1
 fi
-echo "lint: clean (${#sources[@]} C/C++ files, ${#production[@]} checked by clang-tidy, ${#scripts[@]} shell scripts)"
+echo "lint: clean (${#sources[@]} C/C++ files, ${#production[@]} checked by clang-tidy, ${#scripts[@]} shell scripts, ${#licensed[@]} licensed files)"
