@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test and demo stand-in for the agent's client library, libquor.so.0.
 //
 // Its behaviour comes from a script file named by QUOR_STANDIN_SCRIPT, read

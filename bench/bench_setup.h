@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything a timed lookup needs, set up once per process: the cache files,
 // the loaded plug-in and its two contexts.
 #ifndef BENCH_BENCH_SETUP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/cache_fixture.h"
 
 #include <fstream>

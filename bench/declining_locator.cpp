@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A locate plug-in that the Kerberos library loads and asks, and that never
 // has an answer: what loading and asking any plug-in costs a kinit, the floor
 // for the end-to-end figure of bench/kinit_timing.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap calls made by the calling thread, counted by the executable's own
 // malloc family. The executable exports those four functions, so the loaded
 // plug-in and the C library inside it (getaddrinfo) allocate through them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Instructions and system calls per lookup for every benchmark case, counted
 # rather than timed, so the figures hold on a busy machine.
 #

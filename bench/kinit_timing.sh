@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kinit end to end against the loopback KDC of tests/e2e/harness.sh, RUNS times for
 # each of three ways of finding the KDC:
 #   plugin     the plug-in answers from its per-realm cache file (no agent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/lookup_cases.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every lookup the benchmarks time, as the Kerberos library would make it
 // through the plug-in's table, and the floor each cache-file path is held to.
 #ifndef BENCH_LOOKUP_CASES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one benchmark case COUNT times after one warm-up run, all inside
 // measured_runs(), so that callgrind --toggle-collect=measured_runs counts
 // exactly those runs (bench/instructions.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/plugin_code_range.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the loaded plug-in's own machine code lies in this process, so that
 // heap calls made from inside it can be told from the benchmark's own.
 #ifndef BENCH_PLUGIN_CODE_RANGE_H

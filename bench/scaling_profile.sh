@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Where thread scaling of the per-realm lookup stops: the same lookup with
 # THREADS threads of one process against THREADS single-threaded processes,
 # then a kernel profile of the threaded run. A resource that threads share

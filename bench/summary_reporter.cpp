@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/summary_reporter.h"
 
 #include <stdio.h>

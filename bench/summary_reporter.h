@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console output as usual, then the figures the benchmarks exist for: each
 // cache-file path against its floor, heap calls per lookup and the thread
 // scaling, all taken from the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Post-link step for the plug-in: the agent's packaging expects its library
 // directory as both RPATH and RUNPATH, but the linker writes only one of the
 // two. The plug-in is linked with RPATH and a DT_AUXILIARY placeholder that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the cache-file layout as KEY='value' lines, which a shell script can
 // source and a Python script can split, so that the scripted tests and tools
 // take the layout from the header the plug-in is built with rather than from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local agent's cache files: reading them, picking a host out of them and
 // answering a lookup from them when the agent itself cannot.
 //

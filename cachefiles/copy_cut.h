@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded copy used wherever a longer text is cut rather than rejected.
 #ifndef CACHEFILES_COPY_CUT_H
 #define CACHEFILES_COPY_CUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the local agent keeps its cache files, what they are called, which
 // entry and port each service uses, and how large the buffers that read
 // them are. The one place that says so: the fallback, the explain command,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <alloca.h>
 #include <string.h>
 

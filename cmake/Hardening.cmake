@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Code generation and linking as a distribution builds code for setuid
 # programs: the plug-in runs inside them. Included after Sanitizers.cmake and
 # before any target exists, so that every target of the tree gets the flags.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sanitizer and fuzzing builds. Everything is instrumented alike, the plug-in
 # included, so that a fault inside the shared object is caught when a test
 # loads it with dlopen. Included before any target exists: the options below

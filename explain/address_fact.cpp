@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "explain/address_fact.h"
 
 #include <arpa/inet.h>

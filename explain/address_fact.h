@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the addresses the plug-in and the fallback hand out into printable
 // facts.
 #ifndef EXPLAIN_ADDRESS_FACT_H

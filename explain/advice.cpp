@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "explain/advice.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an administrator should conclude from the facts: what the Kerberos
 // library does with each answer, and the likely mistake behind a bad text.
 #ifndef EXPLAIN_ADVICE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "explain/cache_file_check.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fallback's reader makes of one cache file and, when it refuses
 // the file, why, in terms an administrator can act on.
 #ifndef EXPLAIN_CACHE_FILE_CHECK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the explain command finds out, kept apart from how it is printed so
 // that the text and the JSON report always state the same facts.
 #ifndef EXPLAIN_FACTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "explain/fallback_trace.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks the cache-file fallback step by step for one realm and service,
 // using the fallback's own reading, entry and resolution functions, and
 // checks the walk against the fallback's real answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zel-locator-explain: tells an administrator what the zel_srv_locator
 // Kerberos plug-in answers for a realm and why, since the plug-in itself
 // stays silent inside every process that loads it.

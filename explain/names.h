@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names an administrator can look up: Kerberos result codes, socket types,
 // address families and verified-open statuses, each by the constant's name.
 #ifndef EXPLAIN_NAMES_H

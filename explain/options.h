@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explain command's command line.
 #ifndef EXPLAIN_OPTIONS_H
 #define EXPLAIN_OPTIONS_H

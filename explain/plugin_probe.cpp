@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "explain/plugin_probe.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the installed plug-in the way the Kerberos library runs it, from
 // outside every other process, and records what it answers.
 #ifndef EXPLAIN_PLUGIN_PROBE_H

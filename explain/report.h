@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ways the explain command prints its facts.
 #ifndef EXPLAIN_REPORT_H
 #define EXPLAIN_REPORT_H

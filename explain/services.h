@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services an administrator can ask about, by the names the command
 // line takes, each with the fallback's own entry key and port for it.
 #ifndef EXPLAIN_SERVICES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls the plug-in makes into the local agent's client library,
 // libquor.so.0. The library comes with the agent; these declarations state
 // only what the plug-in passes and relies on.

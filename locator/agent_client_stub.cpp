@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the plug-in is linked against in place of the agent's client library:
 // the four calls of agent_client.h under the library's soname, so that the
 // link records NEEDED libquor.so.0 and -z defs finds every symbol. Never

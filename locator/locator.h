@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three operations of the plug-in table. They are reached only through
 // service_locator; the shared object exports no function names.
 #ifndef LOCATOR_LOCATOR_H

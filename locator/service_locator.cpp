@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "locator/locator.h"
 
 // The one symbol the shared object exports. constinit makes any initialiser

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "safefile/check_records.h"
 
 // Pure: every test a verified open applies once both records are in hand.

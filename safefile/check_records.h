@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests of a verified open that compare what was opened with what the
 // path names. Kept apart from the system calls so that it stays a pure
 // function of two status records that tests can feed directly.

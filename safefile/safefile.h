@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Verified file access: open a file for reading, or create one for writing,
  * only when the object opened is the regular file that its path names and it

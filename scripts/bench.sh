@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the project and runs the benchmarks described in BENCHMARKS.md:
 #   1. every lookup path through the loaded plug-in against its floor, heap
 #      calls per lookup, thread scaling (bench/locator_bench);

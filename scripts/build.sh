@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds the project into build/ (or the folder in BUILD_DIR),
 # with ZEL_JOBS jobs (default: one a core).
 set -euo pipefail

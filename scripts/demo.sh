@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The main job: build everything, then show a real kinit, klist and kpasswd
 # finding a loopback KDC through the plug-in alone, in a private namespace
 # that is gone when the demo ends.

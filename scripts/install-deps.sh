@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs everything the build, the tests and the demo need on a fresh
 # Debian machine. Needs root; safe to run again.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The hardening runs, after the plain build's own tests (scripts/test.sh):
 #   1. the whole unit and plug-in suite under AddressSanitizer and
 #      UndefinedBehaviorSanitizer (the end-to-end and package runs leave

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite from a fresh clone: installs what is missing, lints,
 # builds, and runs every test, then the sanitizer builds and bounded fuzz
 # runs.

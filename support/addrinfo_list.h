@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owns an address list from getaddrinfo (or one built to be released like
 // one) and frees it when its scope ends, whichever way a function leaves.
 #ifndef SUPPORT_ADDRINFO_LIST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Upper and lower case as the C locale has them, whatever locale the host
 // process has set: the agent names its files by these rules, and a host's
 // LC_CTYPE must not change which file is opened or which domain matches.

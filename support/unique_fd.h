@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closes a descriptor when its scope ends, so that every failure path of a
 // function releases what it opened without repeating the close.
 #ifndef SUPPORT_UNIQUE_FD_H

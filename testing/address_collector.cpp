@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/address_collector.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the lookup's callback is handed, for tests that drive the plug-in's
 // table. The collector is found through the calling thread, not through the
 // callback's data, so that a test can hand any data and check that it comes

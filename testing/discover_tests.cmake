@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zel_discover_tests(TARGET [gtest_discover_tests options...])
 #
 # GoogleTest discovery at test time (DISCOVERY_MODE PRE_TEST), for binaries

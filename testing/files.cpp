@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/files.h"
 
 #include <dirent.h>

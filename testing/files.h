@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and folders as tests, fuzz targets and benchmarks make them. Every
 // failure throws std::runtime_error naming the call and the path.
 #ifndef TESTING_FILES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/heap_seam.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Link-time seam on the C heap (-Wl,--wrap=malloc,--wrap=calloc,--wrap=free)
 // for the plug-in code linked into a test. Calls made inside the C library
 // itself, getaddrinfo's among them, never reach it.

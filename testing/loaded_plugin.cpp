@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/loaded_plugin.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built plug-in as the Kerberos library meets it: loaded with dlopen and
 // reached only through its exported table service_locator.
 #ifndef TESTS_SUPPORT_LOADED_PLUGIN_H

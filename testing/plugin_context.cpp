@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/plugin_context.h"
 
 namespace zel_test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Kerberos context's worth of plug-in state, from init to fini.
 #ifndef TESTS_SUPPORT_PLUGIN_CONTEXT_H
 #define TESTS_SUPPORT_PLUGIN_CONTEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/state_dir.h"
 
 #include <stdlib.h>

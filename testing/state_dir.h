@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The agent's state folder and the stand-in's script inside the private
 // namespace of tests/namespace/run_in_namespace.sh. Nothing here writes
 // unless that folder is the namespace's own; failures throw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picking the host out of a per-realm cache file's text: find_entry_value and
 // select_host over one table, with the heap seam watching the entry copy.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lookup_from_cache end to end on the built-in paths, inside a private mount
 // namespace whose /var/quellordix is a throwaway folder and whose /etc/hosts
 // is test_hosts. open and getaddrinfo are wrapped at link time in this binary,

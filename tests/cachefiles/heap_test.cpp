@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap discipline of one fallback lookup, inside the same private namespace
 // as the end-to-end tests. malloc, calloc, free and getaddrinfo are wrapped at
 // link time in this binary; getaddrinfo's own allocations happen inside the C

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Compiles the Turkish locales that the case tests run under into OUTDIR, one
 # folder each, for LOCPATH; the machine's own locales are never touched.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Link-time seam on open (-Wl,--wrap=open): records every open made by the
 // code linked into a test, with its flags and whether the descriptor it
 // returned is close-on-exec.

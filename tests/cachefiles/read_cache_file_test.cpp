@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_cache_file: what one read accepts, every refusal of the verified open
 // read as "not read", and the flags the file is opened with (open is wrapped
 // at link time in this binary).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "resolve_seam.h"
 
 #include <utility>

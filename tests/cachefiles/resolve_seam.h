@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Link-time seam on getaddrinfo (-Wl,--wrap=getaddrinfo): records what the
 // code under test asks the resolver, then lets the real resolver answer.
 #ifndef TESTS_CACHEFILES_RESOLVE_SEAM_H

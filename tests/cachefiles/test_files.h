@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files, folders and descriptors for the cache-file tests.
 #ifndef TESTS_CACHEFILES_TEST_FILES_H
 #define TESTS_CACHEFILES_TEST_FILES_H

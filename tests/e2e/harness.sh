@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs COMMAND against a real, throwaway Kerberos realm whose servers only the
 # plug-in can find.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every man page the project installs must lint clean with mandoc, every
 # message counted, and render with man without a word on stderr.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """One kind of answer of zel-locator-explain per case, run inside the private
 namespace of tests/namespace/run_in_namespace.sh, where /var/quellordix is an
 empty folder of this run alone and /etc/hosts is tests/explain/hosts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry parsing and host choice on arbitrary bytes, for both keys.
 //
 // Input: one byte of choices, then the per-realm text. Bit 0 of the choice

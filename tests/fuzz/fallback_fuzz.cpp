@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole cache-file fallback with fuzzed contents of the three cache
 // files and a fuzzed realm, on the built-in paths. Runs only inside the
 // private namespace of tests/namespace/run_in_namespace.sh (with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One bounded libFuzzer run: SCRATCH SEEDS COMMAND...
 # COMMAND is the fuzzer with its options, behind the namespace runner when it
 # needs one. The script empties SCRATCH and hands it to the fuzzer as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile realms and hostile cache-file contents, one table, each through
 // the plug-in table's lookup with no agent session. Refusals fall through to
 // the domain files, whose controller has an address of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen threads on one Kerberos context, that is one session cell: the
 // KDC is answered by the agent, the password-change service by the cache
 // files. The plug-in takes no lock, so every answer must still be exact, and

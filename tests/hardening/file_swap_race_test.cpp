@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookups through the plug-in table while the per-realm cache file keeps
 // being swapped for hostile objects. The verified open must refuse every one
 // of them, whenever the swap happens: before the open, between the open and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/hardening/heap_in_use.h"
 
 #include <malloc.h>

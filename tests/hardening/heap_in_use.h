@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes the process has in use on the heap, from whichever allocator serves
 // it: the sanitizer's own in sanitizer builds, valgrind's under valgrind,
 // otherwise the C library's. The C library counts chunks parked in its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/hardening/lookup_answer.h"
 
 #include <cstdio>

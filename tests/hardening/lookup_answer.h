@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One lookup through the loaded plug-in's table, with every address the
 // callback was handed, in a form that compares and prints.
 #ifndef HARDENING_LOOKUP_ANSWER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base of every hardening test: the plug-in loaded through its table, inside
 // the private namespace, with an empty state folder.
 #ifndef HARDENING_NAMESPACE_TEST_H

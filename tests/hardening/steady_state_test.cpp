@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long-lived host process: after many lookups through the table, on the
 // agent path and on the cache-file path, it holds the same descriptors and
 // the same heap as before. ZEL_STEADY_LOOKUPS lowers the count for slow

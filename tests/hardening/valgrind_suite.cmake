@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs every compiled test binary of a build under valgrind memcheck, once
 # each (all of its cases in one process), the way CTest would run it: behind
 # the namespace runner when CTest does so, with the test's environment and

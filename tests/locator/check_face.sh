@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails unless the shared object shows exactly the outward face that the
 # Kerberos library and the agent's packaging expect: its name, the two
 # libraries it needs, the agent's library folder as both RPATH and RUNPATH,

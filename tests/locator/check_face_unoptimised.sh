@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds only the plug-in from SOURCE_DIR without optimisation, in a folder
 # of its own that is removed afterwards, and checks its face: uninlined
 # library templates can reach into the C++ run-time library at -O0, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads the built plug-in as the Kerberos library does, by dlopen and one
 // dlsym of service_locator, and drives it only through that table. The agent
 // client library it meets is the scripted stand-in, found through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "released_lists.h"
 
 #include <dlfcn.h>

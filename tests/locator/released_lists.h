@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watches the address lists that the plug-in releases. The test executable
 // defines freeaddrinfo and exports it, so the loaded plug-in's calls land
 // here; each list is copied out before it is handed on to the C library.

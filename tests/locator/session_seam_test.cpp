@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Set-up and tear-down at the edges that a loaded plug-in cannot reach: the
 // heap refusing the session cell, and the order of close and free. The
 // locator's objects are linked with the kit's heap seam and with the agent

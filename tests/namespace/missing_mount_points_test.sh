@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The runner on a root without the paths it binds over, as on a fresh Debian
 # root built with debootstrap: /etc/hosts, /etc/resolv.conf and the Kerberos
 # plug-in folder are hidden in an outer private mount namespace. Inside the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs COMMAND in a private mount namespace in which the plug-in's built-in
 # paths exist and lead to throwaway folders, so that tests never touch the
 # real machine:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package the way Debian does, with dpkg-buildpackage, from
 # a clean copy of the tree; runs lintian over the result; checks what the
 # package holds and depends on, its debug-symbol package, and the face of the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header must stay usable from C with its numbers fixed: this
  * translation unit is compiled as C and fails the build otherwise. */
 #include "safefile/safefile.h"

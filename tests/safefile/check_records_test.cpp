@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests on two status records, fed with hand-made records so that every
 // ordering case runs without root and without touching the disk.
 #include <sys/stat.h>

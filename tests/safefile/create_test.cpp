@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every disposition and every row of the creation failure table, through the
 // descriptor and the stream forms. Each call runs in a child, with the case's
 // file-creation mask and an alarm that ends an open that would wait.

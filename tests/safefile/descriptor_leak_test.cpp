@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every failing path of every operation must close what it opened: the
 // process's descriptors are compared before and after a full run of them.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures the platform will not produce on demand, injected at link time:
 // this binary is linked with --wrap for the system calls below, so the
 // library's own calls reach these wrappers. The close wrapper can clobber

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every read form (descriptor and stream; general, strict and relaxed) over
 // one table of file kinds and check flags. Each call runs in a child with an
 // alarm, so that an open that waits fails the case instead of hanging.

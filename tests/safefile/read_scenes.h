@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The objects that a verified open for reading is pointed at, each built
 // fresh in a scratch folder.
 #ifndef TESTS_SAFEFILE_READ_SCENES_H

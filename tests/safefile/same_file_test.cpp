@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The path changes between an open and its check: the check must compare what
 // was opened with what the path names now.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch folders, file scenes and child processes shared by the tests of the
 // verified file access library.
 #ifndef TESTS_SAFEFILE_TEST_SUPPORT_H

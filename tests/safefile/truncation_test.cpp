@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A truncation asked of safe_open happens only after every test has passed,
 // and never on a descriptor opened for reading only.
 #include <fcntl.h>

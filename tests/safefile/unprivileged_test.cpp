@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cases that root cannot see: a denied search or read, and new files that
 // fail the owner test. They run in a child that drops to an unprivileged
 // user when this process is root, or as this process's own user otherwise.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo's visible part, run inside tests/e2e/harness.sh: no agent session, a
 # per-realm cache file, and the real kinit, klist and kpasswd finding the
 # loopback KDC through the plug-in alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second Kerberos host for the plug-in: gets an initial ticket, or changes
 // a password, with Heimdal's own API, so that the plug-in is loaded and asked
 // by a library other than the one it was built for.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Heimdal as a second host: heimdal_client, with plugin_dir in its own
 # krb5.conf, gets a ticket from the loopback KDC and changes the password
 # through the plug-in, from the per-realm file (scenario 2), the domain files

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installation into a DESTDIR: the plug-in lands, unchanged, in the Kerberos
 # library's plug-in folder whatever the prefix, and the agent stand-in only
 # when ZEL_INSTALL_AGENT_STANDIN asks for it. The second half configures a

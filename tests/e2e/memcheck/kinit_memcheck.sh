@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the kinit of scenario 1 (agent answers) or 2 (per-realm file) under
 # valgrind memcheck and fails on any definite or indirect leak, invalid
 # access or use of uninitialised memory whose stack passes through the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The agent answers with 127.0.0.1 and no cache file exists: the agent's
 # list alone leads kinit to the KDC.
 # shellcheck source=checks.sh

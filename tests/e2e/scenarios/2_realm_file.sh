@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # No agent session; the per-realm cache file names both servers: kinit,
 # kpasswd and a kinit with the new password all go through the fallback.
 # shellcheck source=checks.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The agent has a session but no answer (status 1): the per-realm cache file
 # serves kinit and kpasswd as if there were no agent.
 # shellcheck source=checks.sh

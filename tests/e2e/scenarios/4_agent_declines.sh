@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The agent declines (status 36): the plug-in must not fall back to a good
 # per-realm file, and nothing else knows the realm.
 # shellcheck source=checks.sh

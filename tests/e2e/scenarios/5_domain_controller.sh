@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # No per-realm file; the domain file names the realm in lower case and the
 # domain-controller file names the host, which serves both the KDC and the
 # password-change service.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Per-realm cache files that the verified open must refuse, with no domain
 # files to fall back on: kinit finds no KDC. A file of user id 4 is trusted.
 #

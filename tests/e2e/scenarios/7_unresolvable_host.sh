@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The per-realm file names a host that does not resolve: kinit fails with the
 # plug-in's error before any request is sent, although the domain files would
 # name a working KDC.

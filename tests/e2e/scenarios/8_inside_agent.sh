@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Inside the agent's own process the plug-in declines at set-up, and the
 # library falls back to the "kdc =" line that only this scenario's krb5.conf
 # has. The per-realm file would send a consulted plug-in nowhere.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Steps and checks shared by the end-to-end scenarios; sourced by each one,
 # which runs inside tests/e2e/harness.sh.
