@@ -106,8 +106,9 @@ plugin=$root$plugin_dir/zel_srv_locator.so
 explain=$root/usr/sbin/zel-locator-explain
 
 # Stripping for the package must keep the plug-in's outward face, and the
-# distribution's flags on top of the build's own must keep it hardened.
-"$source_dir/tests/locator/check_face.sh" --hardened "$plugin" || fail "the packaged plug-in's face"
+# distribution's flags on top of the build's own must keep it hardened and
+# its calls fortified.
+"$source_dir/tests/locator/check_face.sh" --hardened --fortified "$plugin" || fail "the packaged plug-in's face"
 while read -r page; do
   packaged=$root/usr/share/man/man8/$(basename "$page").gz
   [ ! -f "$packaged" ] || zcat "$packaged" | cmp -s - "$src/$page" ||
