@@ -288,7 +288,6 @@ INSTANTIATE_TEST_SUITE_P(Table, Create, testing::ValuesIn(kCreateCases), CaseNam
 // with the creation flags.
 TEST(CreateOnATerminal, NeverMakesItTheControllingTerminal) {
   if (const auto why = terminals_unavailable()) GTEST_SKIP() << *why;
-  using TerminalCall = std::function<bool(const char *path, SafeFileStatus *status)>;
   std::vector<std::pair<std::string, TerminalCall>> calls;
   for (const uint32_t flags : {SAFE_STRICT, SAFE_RELAXED}) {
     for (const CreateCall &call : create_calls(flags)) {
@@ -305,17 +304,7 @@ TEST(CreateOnATerminal, NeverMakesItTheControllingTerminal) {
                          return fd >= 0 && close(fd) == 0;
                        });
   }
-  for (const auto &[label, call] : calls) {
-    for (const bool through_link : {false, true}) {
-      SCOPED_TRACE(label + (through_link ? " through a link" : " directly"));
-      const auto outcome = call_on_terminal(through_link, call);
-      ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
-      ASSERT_TRUE(outcome->ready) << "no session with a pseudo-terminal";
-      EXPECT_EQ(outcome->status, SAFE_NOT_REGULAR);
-      EXPECT_FALSE(outcome->handle);
-      EXPECT_EQ(outcome->tty_error, ENXIO);
-    }
-  }
+  for (const auto &[label, call] : calls) expect_terminal_refused(label, call);
 }
 
 }  // namespace

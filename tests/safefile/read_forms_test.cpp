@@ -165,17 +165,8 @@ TEST(ReadFormsOnATerminal, NeverMakeItTheControllingTerminal) {
   if (const auto why = terminals_unavailable()) GTEST_SKIP() << *why;
   for (const uint32_t flags : {SAFE_STRICT, SAFE_RELAXED}) {
     for (const ReadCall &call : read_calls(flags)) {
-      for (const bool through_link : {false, true}) {
-        SCOPED_TRACE(call.label + (through_link ? " through a link" : " directly"));
-        const auto outcome = call_on_terminal(
-            through_link,
-            [&call](const char *p, SafeFileStatus *s) { return call.call(p, s).handle; });
-        ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
-        ASSERT_TRUE(outcome->ready) << "no session with a pseudo-terminal";
-        EXPECT_EQ(outcome->status, SAFE_NOT_REGULAR);
-        EXPECT_FALSE(outcome->handle);
-        EXPECT_EQ(outcome->tty_error, ENXIO);
-      }
+      expect_terminal_refused(
+          call.label, [&call](const char *p, SafeFileStatus *s) { return call.call(p, s).handle; });
     }
   }
 }

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace safefile_test {
 namespace {
 
@@ -155,8 +157,7 @@ std::optional<std::string> terminals_unavailable() {
   return std::nullopt;
 }
 
-std::optional<TerminalOutcome> call_on_terminal(
-    bool through_link, const std::function<bool(const char *path, SafeFileStatus *status)> &call) {
+std::optional<TerminalOutcome> call_on_terminal(bool through_link, const TerminalCall &call) {
   const TempDir dir;
   return run_in_child<TerminalOutcome>(RunAs::Self, [&]() {
     TerminalOutcome outcome{false, SAFE_OK, false, 0};
@@ -182,6 +183,18 @@ std::optional<TerminalOutcome> call_on_terminal(
     outcome.tty_error = tty < 0 ? errno : 0;
     return outcome;
   });
+}
+
+void expect_terminal_refused(const std::string &label, const TerminalCall &call) {
+  for (const bool through_link : {false, true}) {
+    SCOPED_TRACE(label + (through_link ? " through a link" : " directly"));
+    const auto outcome = call_on_terminal(through_link, call);
+    ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
+    ASSERT_TRUE(outcome->ready) << "no session with a pseudo-terminal";
+    EXPECT_EQ(outcome->status, SAFE_NOT_REGULAR);
+    EXPECT_FALSE(outcome->handle);
+    EXPECT_EQ(outcome->tty_error, ENXIO);
+  }
 }
 
 namespace detail {

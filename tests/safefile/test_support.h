@@ -97,12 +97,18 @@ struct TerminalOutcome {
   int tty_error;  // errno of opening /dev/tty afterwards; 0 if it opened
 };
 
+// One open or create form on a path; returns whether it got a handle, which
+// it closes.
+using TerminalCall = std::function<bool(const char *path, SafeFileStatus *status)>;
+
 // Runs call on the path of a fresh pseudo-terminal, or of a symbolic link to
 // it, in a child that called setsid() and holds the terminal's other side.
-// call returns whether it got a handle (which it closes). nullopt when the
-// child did not finish.
-std::optional<TerminalOutcome> call_on_terminal(
-    bool through_link, const std::function<bool(const char *path, SafeFileStatus *status)> &call);
+// nullopt when the child did not finish.
+std::optional<TerminalOutcome> call_on_terminal(bool through_link, const TerminalCall &call);
+
+// Expects call, on a terminal directly and through a link, to be refused as
+// no regular file and to leave its session without a controlling terminal.
+void expect_terminal_refused(const std::string &label, const TerminalCall &call);
 
 // Names each generated test after its table row.
 struct CaseName {
