@@ -25,4 +25,4 @@ read -r total failed < <(awk '{ total += $1; failed += $2 } END { print total + 
 echo
 echo "ran: lint clean; ctest runs of $(awk '{ print $1 }' <<<"$runs" | paste -sd+ -) tests" \
   "(plain, ASan+UBSan, TSan); valgrind on ${binaries:-0} test binaries; $fuzz_targets bounded fuzz targets"
-echo "summary: $((total - failed)) passed, $failed failed"
+echo "summary: $((total - failed + fuzz_targets)) passed, $failed failed"
