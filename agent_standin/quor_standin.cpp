@@ -93,7 +93,7 @@ int socket_type_from(const char *field) {
 
 // One entry as getaddrinfo would make it, so that freeaddrinfo releases it.
 struct addrinfo *make_entry(const char *address, const char *port, int socket_type) {
-  struct addrinfo hints {};
+  struct addrinfo hints = {};
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   struct addrinfo *found = nullptr;
   if (getaddrinfo(address, port, &hints, &found) != 0) return nullptr;

@@ -58,7 +58,7 @@ void run_floor(const FloorCase &floor) {
   char buffer[cache_layout::kRealmBufferSize];
   for (size_t i = 0; i < floor.file_count; ++i) floor_read(floor.files[i], buffer);
 
-  struct addrinfo hints {};
+  struct addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = kLookupSocketType;
   char port[16];

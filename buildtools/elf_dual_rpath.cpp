@@ -18,7 +18,7 @@
 namespace {
 
 bool read_all(int fd, std::vector<unsigned char> &bytes) {
-  struct stat st {};
+  struct stat st = {};
   if (fstat(fd, &st) != 0) return false;
   bytes.resize(static_cast<size_t>(st.st_size));
   return pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());

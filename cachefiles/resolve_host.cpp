@@ -13,7 +13,7 @@ krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32
   if (list_out == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
   *list_out = nullptr;
 
-  struct addrinfo hints {};
+  struct addrinfo hints = {};
   hints.ai_family = AF_INET;
   hints.ai_socktype = socket_type;
 

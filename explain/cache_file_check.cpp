@@ -84,7 +84,7 @@ constexpr std::array<RefusalDetail, 6> kDetails = {{
 // The refused object's own record; the strict check refuses a symbolic
 // link first, so lstat describes what the other tests looked at.
 std::string refusal_reason(SafeFileStatus status, const char *path) {
-  struct stat record {};
+  struct stat record = {};
   // A path that cannot even be looked at may still be denied for a reason.
   if (lstat(path, &record) == 0 || status == SAFE_ACCESS_DENIED) {
     for (const RefusalDetail &row : kDetails) {
@@ -96,7 +96,7 @@ std::string refusal_reason(SafeFileStatus status, const char *path) {
 
 // The file passed the open but read_cache_file still declined it.
 std::string length_reason(int fd, int32_t size) {
-  struct stat record {};
+  struct stat record = {};
   if (fstat(fd, &record) != 0) return "could not be read";
   if (record.st_size == 0) return "empty";
   if (record.st_size >= size) {

@@ -85,7 +85,7 @@ bool host_from_domain_files(FallbackFacts &facts) {
 }
 
 long microseconds_since(const struct timespec &start) {
-  struct timespec now {};
+  struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
 }
@@ -100,7 +100,7 @@ LookupFact predicted_result(FallbackFacts &facts, int socket_type) {
     return predicted;
   }
   AddrInfoList list;
-  struct timespec start {};
+  struct timespec start = {};
   clock_gettime(CLOCK_MONOTONIC, &start);
   predicted.result = resolve_host(facts.host.c_str(), list.out(), socket_type, facts.port);
   facts.resolve_microseconds.push_back(microseconds_since(start));

@@ -24,7 +24,7 @@ constexpr bool creates_fresh(SafeCreateMode disposition) {
 // Clears the path for a replace. Returns false with the status written when
 // whatever stands there could not be removed.
 bool remove_existing(const char *path, SafeFileStatus *status) {
-  struct stat existing {};
+  struct stat existing = {};
   if (lstat(path, &existing) != 0) {
     if (errno == ENOENT) return true;
     *status = safe_status_from_errno();
@@ -40,7 +40,7 @@ bool remove_existing(const char *path, SafeFileStatus *status) {
 // Tells a dangling link from any other object that made an exclusive
 // creation fail, so that it is refused as a link.
 bool names_link(const char *path) {
-  struct stat named {};
+  struct stat named = {};
   return lstat(path, &named) == 0 && S_ISLNK(named.st_mode);
 }
 

@@ -69,7 +69,7 @@ void replace_file(const std::string &path, std::string_view content, mode_t mode
 }
 
 void remove_tree(const std::string &path) {
-  struct stat st {};
+  struct stat st = {};
   if (lstat(path.c_str(), &st) != 0) return;
   if (!S_ISDIR(st.st_mode)) {
     if (unlink(path.c_str()) != 0) fail("unlink", path);

@@ -53,7 +53,7 @@ void place_file(std::string_view name, std::string_view bytes, mode_t mode) {
   require_private_state_dir();
   const std::string path = state_path(name);
   // A folder at the name would stop the rename.
-  struct stat st {};
+  struct stat st = {};
   if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) remove_tree(path);
   replace_file(path, bytes, mode);
 }

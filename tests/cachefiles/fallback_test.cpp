@@ -81,7 +81,7 @@ struct Answer {
 Answer look_up(const char *realm, int service_type, int32_t socket_type, int32_t family) {
   open_seam::clear();
   resolve_seam::clear();
-  struct addrinfo untouched {};
+  struct addrinfo untouched = {};
   struct addrinfo *list = &untouched;
 
   Answer answer{};
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostLocale,
 
 TEST_F(Fallback, NullRealmLeavesListUntouched) {
   write_every_file();
-  struct addrinfo untouched {};
+  struct addrinfo untouched = {};
   struct addrinfo *list = &untouched;
   open_seam::clear();
 

@@ -109,7 +109,7 @@ constexpr HostileKind kHostileKinds[] = {
 };
 
 void remove_at(const std::string &path) {
-  struct stat st {};
+  struct stat st = {};
   if (lstat(path.c_str(), &st) != 0) return;
   if ((S_ISDIR(st.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) != 0) {
     fail_at("remove", path);

@@ -49,7 +49,7 @@ constexpr Record with_ino(Record r, ino_t ino) {
 }
 
 struct stat to_stat(const Record &r) {
-  struct stat st {};
+  struct stat st = {};
   st.st_mode = r.mode;
   st.st_nlink = r.nlink;
   st.st_uid = r.uid;

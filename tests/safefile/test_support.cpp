@@ -32,7 +32,7 @@ constexpr int kCouldNotDrop = 99;
 }
 
 struct stat lstat_or_throw(const std::string &path) {
-  struct stat st {};
+  struct stat st = {};
   if (lstat(path.c_str(), &st) != 0) fail("lstat", path);
   return st;
 }
@@ -70,7 +70,7 @@ bool become_unprivileged() {
 }  // namespace
 
 Kind kind_at(const std::string &path) {
-  struct stat st {};
+  struct stat st = {};
   if (lstat(path.c_str(), &st) != 0) return Kind::Missing;
   switch (st.st_mode & S_IFMT) {
     case S_IFREG:
