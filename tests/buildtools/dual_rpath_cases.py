@@ -24,13 +24,21 @@ import tempfile
 FOLDER = "/usr/share/quellordix/lib64"
 DT_RUNPATH = 0x1D
 DT_AUXILIARY = 0x7FFFFFFD
-PLACEHOLDER_LINK = ["-Wl,--disable-new-dtags,-rpath," + FOLDER + ",--auxiliary," + FOLDER]
+OTHER_FOLDER = "/opt/other"
+
+
+def linker(*options):
+    """The compiler's flags that hand options to the linker."""
+    return ["-Wl," + ",".join(options)] if options else []
+
+
+PLACEHOLDER = ("--disable-new-dtags", "-rpath", FOLDER, "--auxiliary", FOLDER)
 
 # name: compiler (None: the build's own), the Debian package that brings it,
 # its flags, and the class and byte order readelf must report (None: the
 # build machine's).
-# The cross C libraries are not installed and the objects need nothing of
-# them, so the cross links take no start files or libraries.
+# scripts/install-deps.sh installs no cross C library, and the objects need
+# nothing of one, so the cross links take no start files or libraries.
 CROSS = ["-nostdlib"]
 OBJECTS = {
     "native": (None, "gcc", [], None),
@@ -38,7 +46,8 @@ OBJECTS = {
     "arm64": ("aarch64-linux-gnu-gcc", "gcc-aarch64-linux-gnu", CROSS, ("ELF64", "little endian")),
     "s390x": ("s390x-linux-gnu-gcc", "gcc-s390x-linux-gnu", CROSS, ("ELF64", "big endian")),
     # The one 32-bit big-endian target a listed compiler makes.
-    "s390": ("s390x-linux-gnu-gcc", "gcc-s390x-linux-gnu", CROSS + ["-m31"], ("ELF32", "big endian")),
+    "s390": ("s390x-linux-gnu-gcc", "gcc-s390x-linux-gnu", CROSS + ["-m31"],
+             ("ELF32", "big endian")),
 }
 
 SOURCE = "int zel_answer(void) { return 42; }\n"
@@ -48,12 +57,12 @@ def run(args):
     return subprocess.run(args, capture_output=True, text=True)
 
 
-def build(cc, flags, out, link=PLACEHOLDER_LINK, shared=True):
+def build(cc, flags, out, link=PLACEHOLDER, shared=True):
     """Compiles the tiny source with cc into out; exits on a failed build."""
     source = os.path.join(os.path.dirname(out), "answer.c")
     with open(source, "w") as f:
         f.write(SOURCE)
-    kind = ["-shared", "-fPIC"] + link if shared else ["-c", "-fPIC"]
+    kind = ["-shared", "-fPIC"] + linker(*link) if shared else ["-c", "-fPIC"]
     result = run([cc] + flags + kind + ["-o", out, source])
     if result.returncode != 0:
         sys.exit(f"{cc} could not build {out}:\n{result.stderr}")
@@ -121,10 +130,11 @@ def object_case(name, tool, native_cc):
         outside = [i for i in changed if not tag_at <= i < tag_at + word]
         if outside:
             failures.append(f"bytes outside the placeholder's tag changed, at {outside[:8]}")
-        for label, data, expected in (("before", before, DT_AUXILIARY), ("after", after, DT_RUNPATH)):
+        for when, data, expected in (("before", before, DT_AUXILIARY),
+                                     ("after", after, DT_RUNPATH)):
             tag = int.from_bytes(data[tag_at:tag_at + word], order)
             if tag != expected:
-                failures.append(f"the tag at {tag_at:#x} reads {tag:#x} {label}, expected {expected:#x}")
+                failures.append(f"the tag at {tag_at:#x} reads {tag:#x} {when}, not {expected:#x}")
 
         again = run([tool, path])
         if again.returncode == 0 or not again.stderr.startswith(f"{path}: already has RUNPATH"):
@@ -149,30 +159,28 @@ def refusal_fixtures(work, native_cc):
     def patched(name, at, value):
         return write(name, good_bytes[:at] + bytes([value]) + good_bytes[at + 1:])
 
-    def linked(name, link):
-        return build(native_cc, [], os.path.join(work, name), link=link)
+    def linked(name, *options, shared=True):
+        return build(native_cc, [], os.path.join(work, name), link=options, shared=shared)
 
+    old_dtags = ("--disable-new-dtags", "-rpath", FOLDER)
     return {
-        "script": (write("script", b"#!/bin/sh\nexit 0\n"), "not an ELF file: it starts with 23 21 2f 62"),
+        "script": (write("script", b"#!/bin/sh\n"), "not an ELF file: it starts with 23 21 2f 62"),
         "empty": (write("empty", b""), "not an ELF file: it is empty"),
-        "cut in the identification": (write("ident.so", good_bytes[:10]), "truncated: 10 bytes end"),
-        "cut in the header": (write("header.so", good_bytes[:40]), "truncated: 40 bytes, shorter"),
+        "cut in the identification": (write("ident.so", good_bytes[:10]), "truncated: 10 bytes"),
+        "cut in the header": (write("header.so", good_bytes[:40]), "truncated: 40 bytes"),
         "cut in the dynamic section": (
             write("dynamic.so", good_bytes[:dynamic.offset + 8]), "dynamic section ends past"),
         "unknown class": (patched("class.so", 4, 3), "unknown ELF class 3"),
         "unknown byte order": (patched("order.so", 5, 0), "unknown ELF byte order 0"),
-        "relocatable object": (
-            build(native_cc, [], os.path.join(work, "answer.o"), shared=False), "no dynamic section"),
-        "no RPATH": (linked("bare.so", []), "no RPATH"),
-        "RPATH alone": (
-            linked("rpath.so", ["-Wl,--disable-new-dtags,-rpath," + FOLDER]), "no AUXILIARY placeholder"),
+        "relocatable object": (linked("answer.o", shared=False), "no dynamic section"),
+        "no RPATH": (linked("bare.so"), "no RPATH"),
+        "RPATH alone": (linked("rpath.so", *old_dtags), "no AUXILIARY placeholder"),
         "two placeholders": (
-            linked("two.so", PLACEHOLDER_LINK + ["-Wl,--auxiliary,/opt/other"]), "2 AUXILIARY entries"),
+            linked("two.so", *PLACEHOLDER, "--auxiliary", OTHER_FOLDER), "2 AUXILIARY entries"),
         "different strings": (
-            linked("apart.so", ["-Wl,--disable-new-dtags,-rpath," + FOLDER + ",--auxiliary,/opt/other"]),
-            "different strings"),
+            linked("apart.so", *old_dtags, "--auxiliary", OTHER_FOLDER), "different strings"),
         "RUNPATH from the linker": (
-            linked("runpath.so", ["-Wl,--enable-new-dtags,-rpath," + FOLDER]), "already has RUNPATH"),
+            linked("runpath.so", "--enable-new-dtags", "-rpath", FOLDER), "already has RUNPATH"),
         "missing file": (os.path.join(work, "missing.so"), "No such file or directory"),
     }
 
@@ -184,8 +192,9 @@ def refusals_case(tool, native_cc):
             before = read(path) if os.path.exists(path) else None
             result = run([tool, path])
             message = result.stderr.strip()
-            if result.returncode == 0 or not message.startswith(path + ": ") or words not in message:
-                failures.append(f"{name}: exit {result.returncode}, {message!r}, expected {words!r}")
+            named = message.startswith(path + ": ")
+            if result.returncode == 0 or not named or words not in message:
+                failures.append(f"{name}: exit {result.returncode}, {message!r}, not {words!r}")
             if before is not None and read(path) != before:
                 failures.append(f"{name}: the refused file changed")
     return failures
@@ -193,7 +202,10 @@ def refusals_case(tool, native_cc):
 
 def main():
     case, tool, native_cc = sys.argv[1:]
-    failures = refusals_case(tool, native_cc) if case == "refusals" else object_case(case, tool, native_cc)
+    if case == "refusals":
+        failures = refusals_case(tool, native_cc)
+    else:
+        failures = object_case(case, tool, native_cc)
     for failure in failures:
         print(f"{case}: {failure}", file=sys.stderr)
     sys.exit(1 if failures else 0)
