@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "safefile/check_records.h"
 
+// Without the large-file interfaces the stat family fails with EOVERFLOW on
+// a file whose inode number or size does not fit in 32 bits, and the
+// same-file test below could not compare what the two records name.
+static_assert(sizeof(ino_t) == 8, "ino_t must be 64-bit: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(off_t) == 8, "off_t must be 64-bit: build with _FILE_OFFSET_BITS=64");
+
 // Pure: every test a verified open applies once both records are in hand.
 SafeFileStatus safe_check_records(const struct stat *opened, const struct stat *named,
                                   uint32_t check_flags) {

@@ -15,6 +15,8 @@ packages=(
   mandoc man-db
   locales
   clang-format clang-tidy shellcheck
+  # Cross compilers for the objects of elf_dual_rpath's tests (tests/buildtools/).
+  gcc-i686-linux-gnu gcc-aarch64-linux-gnu gcc-s390x-linux-gnu
 )
 
 installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null |
