@@ -29,7 +29,7 @@ jobs=${ZEL_JOBS:-$(nproc)}
 
 failed=()
 current='' started=0
-trap '[ $? -eq 0 ] || echo "=== $current: failed after $((SECONDS - started)) s" >&2' EXIT
+trap '[ -z "$current" ] || echo "=== $current: failed after $((SECONDS - started)) s" >&2' EXIT
 
 # step NAME COMMAND...: a failing step ends the run.
 step() {
@@ -38,6 +38,7 @@ step() {
   echo "=== $current"
   "$@"
   echo "=== $current: $((SECONDS - started)) s"
+  current=''
 }
 
 # test_step NAME CTEST_ARGS...: a failing test run is counted, and the next
