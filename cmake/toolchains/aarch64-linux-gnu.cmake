@@ -18,6 +18,3 @@ set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config CACHE FILEPATH "pkg-confi
 
 # Tests and test discovery run the arm64 binaries through this.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
-
-# Programs come from the build machine, libraries and headers from arm64.
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
