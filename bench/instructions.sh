@@ -12,10 +12,19 @@
 #   - under strace -k: every system call whose stack passes measured_runs(),
 #     split by whether the stand-in is on the stack.
 #
-# usage: bench/instructions.sh [BUILD_DIR] [COUNT]
+# --instructions-only leaves strace out, for a cross build whose binaries
+# run under qemu-user, which cannot trace them; callgrind's counts are the
+# target's own instructions there too.
+#
+# usage: bench/instructions.sh [--instructions-only] [BUILD_DIR] [COUNT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
+system_calls=1
+if [ "${1:-}" = --instructions-only ]; then
+  system_calls=''
+  shift
+fi
 build=$(cd "${1:-$root/build}" && pwd)
 count=${2:-20}
 runner=$root/tests/namespace/run_in_namespace.sh
@@ -88,14 +97,21 @@ strace_counts() {
 cases=(realm_file_kdc floor_realm_file_kdc realm_file_kpasswd floor_realm_file_kpasswd
   domain_controller floor_domain_controller agent_answer agent_declined unserved_type)
 
-printf '%-26s %10s %10s %10s %9s %9s  %s\n' case "Ir total" "Ir plug-in" "Ir stand-in" \
-  "sys path" "sys agent" "system calls of the path"
+printf '%-26s %10s %10s %10s' case "Ir total" "Ir plug-in" "Ir stand-in"
+[ -z "$system_calls" ] || printf ' %9s %9s  %s' "sys path" "sys agent" "system calls of the path"
+echo
 for name in "${cases[@]}"; do
   in_namespace valgrind -q --tool=callgrind --toggle-collect=measured_runs \
     --compress-strings=no --compress-pos=no --callgrind-out-file="$work/$name.cg" \
     "$one_case" "$name" "$count"
-  in_namespace strace -k -qq -o "$work/$name.strace" "$one_case" "$name" "$count"
   read -r total own stand_in < <(callgrind_counts "$work/$name.cg")
+  if [ -z "$system_calls" ]; then
+    awk -v n="$name" -v c="$count" -v t="$total" -v o="$own" -v s="$stand_in" 'BEGIN {
+      printf "%-26s %10.0f %10.0f %10.0f\n", n, t / c, o / c, s / c
+    }'
+    continue
+  fi
+  in_namespace strace -k -qq -o "$work/$name.strace" "$one_case" "$name" "$count"
   read -r path agent names < <(strace_counts "$work/$name.strace")
   awk -v n="$name" -v c="$count" -v t="$total" -v o="$own" -v s="$stand_in" \
     -v p="$path" -v a="$agent" -v l="$names" 'BEGIN {
@@ -106,4 +122,4 @@ echo
 echo "Ir: instructions per lookup (callgrind counts each pass of a rep-prefixed"
 echo "string instruction, so memset of the $ZEL_LAYOUT_REALM_BUFFER_SIZE-byte per-realm buffer shows"
 echo "as about that many)."
-echo "Ir stand-in and sys agent belong to the agent stand-in, not the plug-in."
+echo "Ir stand-in${system_calls:+ and sys agent} belong to the agent stand-in, not the plug-in."

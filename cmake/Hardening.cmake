@@ -30,6 +30,11 @@ if(ZEL_HARDENED_BUILD)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
     add_compile_options(-fcf-protection)
   endif()
+  # Their AArch64 counterparts: branch target identification and signed
+  # return addresses.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    add_compile_options(-mbranch-protection=standard)
+  endif()
   add_compile_definitions($<${ZEL_FORTIFIED}:_FORTIFY_SOURCE=2>)
   add_link_options(LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
   # Bound at load time, a call through the PLT only adds a jump, and with

@@ -4,7 +4,9 @@
 namespace of tests/namespace/run_in_namespace.sh, where /var/quellordix is an
 empty folder of this run alone and /etc/hosts is tests/explain/hosts.
 
-usage: explain_cases.py CASE EXPLAIN_PROGRAM PLUGIN
+usage: explain_cases.py CASE EXPLAIN_PROGRAM PLUGIN [EMULATOR_WORD...]
+
+A cross build's emulator command, given after PLUGIN, runs the program.
 
 Each case lays out the cache files and the agent stand-in's script, runs the
 program once for text and once with --json, and checks the exit status, the
@@ -430,13 +432,13 @@ def raw_bytes(output):
 def check_usage(program):
     failures = []
     for args, message in USAGE_CASES:
-        rc, out, err = run_bytes([program] + args)
+        rc, out, err = run_bytes(program + args)
         shown = err.decode("utf-8", "surrogateescape")
         if rc != 2 or message not in shown or out:
             failures.append(f"{args}: exit {rc}, expected 2 and {message!r}:\n{shown}")
         if shown.count("\n") != 1 or not shown.endswith("; try --help\n") or raw_bytes(err):
             failures.append(f"{args}: not one escaped line ending in 'try --help':\n{shown}")
-    rc, out = run([program, "--help"])
+    rc, out = run(program + ["--help"])
     if rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out:
         failures.append(f"--help: exit {rc}:\n{out}")
     return failures
@@ -447,10 +449,10 @@ def check_write_errors(program):
     failures = []
     for args in (["--help"], ["ALPHA.TEST"], ["--json", "ALPHA.TEST"]):
         with open("/dev/full", "wb") as full:
-            rc, _, err = run_bytes([program] + args, stdout=full, stderr=subprocess.PIPE)
+            rc, _, err = run_bytes(program + args, stdout=full, stderr=subprocess.PIPE)
         if rc != 3 or b"cannot write the report: No space left on device" not in err:
             failures.append(f"{args} to /dev/full: exit {rc}, stderr {err!r}")
-        rc, _, err = run_bytes(["sh", "-c", 'exec "$0" "$@" >&-', program] + args,
+        rc, _, err = run_bytes(["sh", "-c", 'exec "$0" "$@" >&-'] + program + args,
                                stderr=subprocess.PIPE)
         if rc != 3 or b"cannot write the report: standard output is closed" not in err:
             failures.append(f"{args} with stdout closed: exit {rc}, stderr {err!r}")
@@ -502,8 +504,8 @@ def check_case(case, program, plugin):
 
     def command(*extra):
         if case.get("options_last"):
-            return [program] + operands + options + list(extra)
-        return [program] + options + list(extra) + operands
+            return program + operands + options + list(extra)
+        return program + options + list(extra) + operands
 
     env = case.get("env")
     before = snapshot()
@@ -539,7 +541,8 @@ def check_case(case, program, plugin):
 
 
 def main():
-    name, program, plugin = sys.argv[1:4]
+    name, explain, plugin = sys.argv[1:4]
+    program = sys.argv[4:] + [explain]
     if name == "usage":
         failures, shown = check_usage(program), ""
     elif name == "write_errors":

@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Fails unless the shared object shows exactly the outward face that the
 # Kerberos library and the agent's packaging expect: its name, the two
-# libraries it needs, the agent's library folder as both RPATH and RUNPATH,
+# libraries it needs (three on AArch64, see below), the agent's library folder as both RPATH and RUNPATH,
 # no code run at load or unload, and service_locator as its only symbol.
 #
 # --hardened also asks for what a setuid program's libraries carry: full
 # RELRO, immediate binding, the stack protector, the CET property note on x86
-# and a stack that is not executable; --fortified, on an optimised build, for
+# or the branch-protection note on AArch64, and a stack that is not executable; --fortified, on an optimised build, for
 # fortified library calls as well.
 #
 # usage: check_face.sh [--hardened [--fortified]] FILE
@@ -27,6 +27,7 @@ done
 so=$1
 agent_dir=/usr/share/quellordix/lib64
 dynamic=$(readelf -d "$so")
+machine=$(readelf -h "$so" | sed -n 's/^ *Machine: *//p')
 failures=0
 
 fail() {
@@ -46,7 +47,13 @@ expect_values() {
 }
 
 expect_values SONAME zel_srv_locator.so
-expect_values NEEDED $'libc.so.6\nlibquor.so.0'
+# On AArch64 the stack protector's guard, __stack_chk_guard, is a variable
+# of the dynamic loader, which every process has loaded already.
+if [ "$machine" = AArch64 ]; then
+  expect_values NEEDED $'ld-linux-aarch64.so.1\nlibc.so.6\nlibquor.so.0'
+else
+  expect_values NEEDED $'libc.so.6\nlibquor.so.0'
+fi
 expect_values RPATH "$agent_dir"
 expect_values RUNPATH "$agent_dir"
 
@@ -67,10 +74,16 @@ if [ "$hardened" -eq 1 ]; then
     <<<"$dynamic" || fail "is bound lazily: no BIND_NOW in its dynamic section"
   stack=$(awk '$1 == "GNU_STACK" { print $(NF - 1) }' <<<"$segments")
   [ "$stack" = RW ] || fail "stack segment is [${stack:-missing}], expected RW"
-  if readelf -h "$so" | grep -Eq 'Machine: +(Advanced Micro Devices X86-64|Intel 80386)'; then
-    readelf -n "$so" | grep -q 'x86 feature: IBT, SHSTK' ||
-      fail "has no CET property note with IBT and SHSTK"
-  fi
+  case $machine in
+    'Advanced Micro Devices X86-64' | 'Intel 80386')
+      readelf -n "$so" | grep -q 'x86 feature: IBT, SHSTK' ||
+        fail "has no CET property note with IBT and SHSTK"
+      ;;
+    AArch64)
+      readelf -n "$so" | grep -q 'AArch64 feature: BTI, PAC' ||
+        fail "has no branch-protection property note with BTI and PAC"
+      ;;
+  esac
   imports=$(nm -D --undefined-only "$so" | awk '{ sub(/@.*/, "", $2); print $2 }')
   grep -qx __stack_chk_fail <<<"$imports" || fail "does not import __stack_chk_fail"
   if [ "$fortified" -eq 1 ]; then

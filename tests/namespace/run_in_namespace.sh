@@ -24,8 +24,12 @@
 # first process, and every process left in it is killed when COMMAND ends or
 # when this script is killed.
 #
+# --emulator WORD, given once for each word of a cross build's emulator
+# command, runs COMMAND through that emulator: COMMAND is then a binary of
+# the other machine.
+#
 # usage: run_in_namespace.sh [--agent-lib DIR] [--plugin-dir DIR:TARGET]
-#                            [--hosts FILE] [--net] [--pid]
+#                            [--hosts FILE] [--net] [--pid] [--emulator WORD]...
 #                            -- COMMAND [ARG...]
 set -euo pipefail
 
@@ -50,7 +54,7 @@ if [ -z "${ZEL_NS_SCRATCH:-}" ]; then
   exit $rc
 fi
 
-agent_lib='' plugin_dir='' hosts='' net=''
+agent_lib='' plugin_dir='' hosts='' net='' emulator=()
 while [ $# -gt 0 ]; do
   case $1 in
     --agent-lib) agent_lib=$2; shift 2 ;;
@@ -58,6 +62,7 @@ while [ $# -gt 0 ]; do
     --hosts) hosts=$2; shift 2 ;;
     --net) net=1; shift ;;
     --pid) shift ;;
+    --emulator) emulator+=("$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "run_in_namespace: unknown option $1" >&2; exit 2 ;;
   esac
@@ -127,4 +132,4 @@ trap - ERR
 
 export ZEL_NS_STATE=$root/state ZEL_NS_ROOT=$root/scratch
 unset ZEL_NS_SCRATCH
-exec "$@"
+exec "${emulator[@]}" "$@"

@@ -7,11 +7,14 @@
 # Heimdal asks with address family 0 and socket type 0). With an empty plug-in folder the same kinit must find
 # no KDC, which shows that only the plug-in knew where it was.
 #
-# usage: heimdal_host.sh HEIMDAL_CLIENT realm-file|domain-controller|agent
+# A cross build's emulator command, given last, runs heimdal_client.
+#
+# usage: heimdal_host.sh HEIMDAL_CLIENT realm-file|domain-controller|agent [EMULATOR_WORD...]
 # shellcheck source=../scenarios/checks.sh
 source "$(dirname "$0")/../scenarios/checks.sh"
 
 heimdal_client=$1
+emulator=("${@:3}")
 case ${2:-} in
   realm-file) write_cache_file "$realm_file" "$(realm_entries 127.0.0.1)" ;;
   domain-controller)
@@ -44,7 +47,7 @@ CONF
 heimdal_run() {
   heimdal_conf "$3" >"$ZEL_E2E_DIR/heimdal.conf"
   run_with_input "$2" \
-    env KRB5_CONFIG="$ZEL_E2E_DIR/heimdal.conf" "$heimdal_client" "$1" "$ZEL_E2E_PRINCIPAL"
+    env KRB5_CONFIG="$ZEL_E2E_DIR/heimdal.conf" "${emulator[@]}" "$heimdal_client" "$1" "$ZEL_E2E_PRINCIPAL"
 }
 
 mkdir "$ZEL_E2E_DIR/no-plugins"

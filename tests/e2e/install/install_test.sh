@@ -5,10 +5,14 @@
 # when ZEL_INSTALL_AGENT_STANDIN asks for it. The second half configures a
 # fresh build with the option on and installs the two folders concerned.
 #
-# usage: install_test.sh CMAKE SOURCE_DIR BUILD_DIR PLUGIN_DIR
+# CMAKE_ARGs go to the fresh build's configure (a cross build's toolchain
+# file).
+#
+# usage: install_test.sh CMAKE SOURCE_DIR BUILD_DIR PLUGIN_DIR [CMAKE_ARG...]
 set -euo pipefail
 
 cmake=$1 source_dir=$2 build_dir=$3 plugin_dir=$4
+shift 4
 work=$(mktemp -d /tmp/zel-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 standin_path=/usr/share/quellordix/lib64/libquor.so.0
@@ -46,7 +50,7 @@ expect_standin "$destdir" "cmake --install" "$(option_of "$build_dir")"
 # A build with the stand-in asked for. Only the plug-in's and the stand-in's
 # folders are built and installed: the rest does not bear on the option.
 fresh=$work/build
-"$cmake" -S "$source_dir" -B "$fresh" -DBUILD_TESTING=OFF -DZEL_INSTALL_AGENT_STANDIN=ON >"$work/configure.log"
+"$cmake" -S "$source_dir" -B "$fresh" -DBUILD_TESTING=OFF -DZEL_INSTALL_AGENT_STANDIN=ON "$@" >"$work/configure.log"
 "$cmake" --build "$fresh" --target zel_srv_locator quor_standin -j 4 >"$work/build.log"
 destdir=$work/root-standin
 for folder in locator agent_standin; do
