@@ -25,9 +25,7 @@
 #include <string>
 #include <vector>
 
-// Included by its path from here: the tool builds without the project's
-// include folders when it is built natively for a cross build.
-#include "../support/unique_fd.h"
+#include "support/unique_fd.h"
 
 namespace {
 
