@@ -31,6 +31,12 @@
 //                                             STATUS is 0; left=M, the
 //                                             entries of a list left under
 //                                             'leave', only when one was)
+//
+// Both variables are read with secure_getenv: inside a setuid or setgid
+// program, or one that gained capabilities, they count as unset, so the
+// stand-in records nothing and reads no script there. Otherwise whoever runs
+// such a program could make it append lines of their choosing to any file
+// its owner may write.
 #include <fcntl.h>
 #include <netdb.h>
 #include <stdarg.h>
@@ -59,7 +65,7 @@ void keep_left_list(struct addrinfo *kept) {
 }
 
 void record(const char *format, ...) {
-  const char *path = getenv("QUOR_STANDIN_RECORD");
+  const char *path = secure_getenv("QUOR_STANDIN_RECORD");
   if (path == nullptr) return;
   char line[1024];
   va_list args;
@@ -77,7 +83,7 @@ void record(const char *format, ...) {
 }
 
 FILE *open_script() {
-  const char *path = getenv("QUOR_STANDIN_SCRIPT");
+  const char *path = secure_getenv("QUOR_STANDIN_SCRIPT");
   return path == nullptr ? nullptr : fopen(path, "re");
 }
 

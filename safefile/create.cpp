@@ -45,8 +45,9 @@ bool names_link(const char *path) {
 }
 
 // An O_CREAT open follows a dangling link and creates its target, wherever
-// that is. So what stands at the path is opened without O_CREAT (a link to a
-// file is opened and then refused by the check), and only where nothing was
+// that is. So what stands at the path is opened without O_CREAT (and, like
+// every open without link following, with O_NOFOLLOW, so that a link is
+// refused before anything it names is opened), and only where nothing was
 // found is a file created, with O_EXCL, which never follows a link. Whatever
 // appears in between is reported as the creation found it, never retried.
 int append_without_following(const char *path, mode_t mode, uint32_t check_flags,

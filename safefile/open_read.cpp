@@ -1,21 +1,46 @@
 // SPDX-License-Identifier: MIT
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include "safefile/safefile.h"
 #include "support/unique_fd.h"
+
+namespace {
+
+// A link refused only after its target was opened has already done harm: a
+// FIFO's waiting peer goes on, a device acts on being opened.
+int open_flags_for(int open_flags, uint32_t check_flags) {
+  // O_NONBLOCK keeps a FIFO or device at the path from stalling the caller;
+  // O_NOCTTY keeps a terminal at the path from becoming the controlling
+  // terminal of a session leader, even though the check refuses it;
+  // O_TRUNC waits until the file is known to be the right one.
+  const int flags = (open_flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY;
+  return (check_flags & SAFE_FOLLOW_LINKS) != 0 ? flags : flags | O_NOFOLLOW;
+}
+
+// O_NOFOLLOW refuses a link as the last component with ELOOP, which a loop
+// of links earlier in the path also gives; only the first is a link refused.
+SafeFileStatus status_of_failed_open(const char *path, uint32_t check_flags) {
+  const int error = errno;
+  if (error == ELOOP && (check_flags & SAFE_FOLLOW_LINKS) == 0) {
+    struct stat named = {};
+    if (lstat(path, &named) == 0 && S_ISLNK(named.st_mode)) return SAFE_IS_SYMLINK;
+    errno = error;
+  }
+  return safe_status_from_errno();
+}
+
+}  // namespace
 
 // The core of every verified open: open without waiting, check the object,
 // and truncate only once every test has passed.
 int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
               SafeFileStatus *status) {
-  // O_NONBLOCK keeps a FIFO or device at the path from stalling the caller;
-  // O_NOCTTY keeps a terminal at the path from becoming the controlling
-  // terminal of a session leader, even though the check refuses it;
-  // O_TRUNC waits until the file is known to be the right one.
-  UniqueFd fd(open(path, (open_flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, mode));
+  UniqueFd fd(open(path, open_flags_for(open_flags, check_flags), mode));
   if (fd.get() < 0) {
-    *status = safe_status_from_errno();
+    *status = status_of_failed_open(path, check_flags);
     return -1;
   }
   *status = safe_check_opened(path, fd.get(), check_flags);

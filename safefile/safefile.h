@@ -50,11 +50,12 @@ enum { SAFE_HIGHEST_TRUSTED_UID = 4 };
 
 /* What a create does with whatever already stands at the path. Any other
  * value is accepted and handled as an append without a removal.
- * Without SAFE_FOLLOW_LINKS an append never creates through a symbolic link:
- * it opens what stands at the path without O_CREAT and, only where nothing
- * does, creates the file with O_CREAT|O_EXCL, which follows no link. A
- * dangling link gives SAFE_IS_SYMLINK and nothing is created; whatever
- * appears between the two steps is reported as the second one finds it. */
+ * Without SAFE_FOLLOW_LINKS an append never opens or creates through a
+ * symbolic link: it opens what stands at the path without O_CREAT and, only
+ * where nothing does, creates the file with O_CREAT|O_EXCL, which follows no
+ * link. A link, dangling or not, gives SAFE_IS_SYMLINK and nothing is opened
+ * or created; whatever appears between the two steps is reported as the
+ * second one finds it. */
 typedef int32_t SafeCreateMode;
 enum { SAFE_CREATE_REPLACE = 0, SAFE_CREATE_APPEND = 1, SAFE_CREATE_EXCLUSIVE = 2 };
 
@@ -70,7 +71,13 @@ SafeFileStatus safe_check_opened(const char *path, int fd, uint32_t check_flags)
  * O_NOCTTY, so that a terminal at the path never becomes the controlling
  * terminal of a caller that leads a session without one. A descriptor it
  * returns, and the one under every stream, keeps O_NONBLOCK: nothing clears
- * it. */
+ * it.
+ * Without SAFE_FOLLOW_LINKS it also adds O_NOFOLLOW, for reading and writing
+ * alike: a symbolic link at the path is refused with SAFE_IS_SYMLINK without
+ * its target being opened, so a FIFO, device or file that the link names is
+ * never opened. The status is SAFE_IS_SYMLINK only when the open fails with
+ * ELOOP and the path's last component is a link; ELOOP for too many links on
+ * the way to it stays SAFE_OTHER. */
 int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
               SafeFileStatus *status);
 int safe_open_read(const char *path, uint32_t check_flags, SafeFileStatus *status);

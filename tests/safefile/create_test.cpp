@@ -281,6 +281,21 @@ TEST_P(Create, LeavesThePathAsTheDispositionSays) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Create, testing::ValuesIn(kCreateCases), CaseName());
 
+// Every create form with each disposition that opens what already stands at
+// the path: append, and the values outside the named ones.
+std::vector<std::pair<std::string, FormCall>> appending_calls(uint32_t flags) {
+  std::vector<std::pair<std::string, FormCall>> calls;
+  for (const CreateCall &call : create_calls(flags)) {
+    for (const SafeCreateMode disposition : {kAppend, SafeCreateMode{3}}) {
+      calls.emplace_back(call.label + "(" + std::to_string(disposition) + ")",
+                         [call, disposition](const char *p, SafeFileStatus *s) {
+                           return call.call(p, 0644, disposition, s).handle;
+                         });
+    }
+  }
+  return calls;
+}
+
 // Only the append-style dispositions open what already stands at the path; a
 // terminal there must not become the controlling terminal of a daemon. The
 // kernel hands a terminal over only to an open that may read, which no create
@@ -288,23 +303,27 @@ INSTANTIATE_TEST_SUITE_P(Table, Create, testing::ValuesIn(kCreateCases), CaseNam
 // with the creation flags.
 TEST(CreateOnATerminal, NeverMakesItTheControllingTerminal) {
   if (const auto why = terminals_unavailable()) GTEST_SKIP() << *why;
-  std::vector<std::pair<std::string, TerminalCall>> calls;
   for (const uint32_t flags : {SAFE_STRICT, SAFE_RELAXED}) {
-    for (const CreateCall &call : create_calls(flags)) {
-      for (const SafeCreateMode disposition : {kAppend, SafeCreateMode{3}}) {
-        calls.emplace_back(call.label + "(" + std::to_string(disposition) + ")",
-                           [call, disposition](const char *p, SafeFileStatus *s) {
-                             return call.call(p, 0644, disposition, s).handle;
-                           });
-      }
+    const bool follows = (flags & SAFE_FOLLOW_LINKS) != 0;
+    for (const auto &[label, call] : appending_calls(flags)) {
+      expect_terminal_refused(label, follows, call);
     }
-    calls.emplace_back("safe_open(O_RDWR|O_CREAT|O_APPEND)",
-                       [flags](const char *p, SafeFileStatus *s) {
-                         const int fd = safe_open(p, O_RDWR | O_CREAT | O_APPEND, 0644, flags, s);
-                         return fd >= 0 && close(fd) == 0;
-                       });
+    expect_terminal_refused(
+        "safe_open(O_RDWR|O_CREAT|O_APPEND)", follows, [flags](const char *p, SafeFileStatus *s) {
+          const int fd = safe_open(p, O_RDWR | O_CREAT | O_APPEND, 0644, flags, s);
+          return fd >= 0 && close(fd) == 0;
+        });
   }
-  for (const auto &[label, call] : calls) expect_terminal_refused(label, call);
+}
+
+// An append that does not follow links must not open what a link names: a
+// FIFO's reader that waits on it would go on and read what is written.
+TEST(CreateOnALinkToAFifo, OpensItOnlyWhenFollowingLinks) {
+  for (const uint32_t flags : kLinkFlagSets) {
+    for (const auto &[label, call] : appending_calls(flags)) {
+      expect_fifo_behind_link(label, PeerEnd::Reader, (flags & SAFE_FOLLOW_LINKS) != 0, call);
+    }
+  }
 }
 
 }  // namespace

@@ -71,8 +71,9 @@ TEST(DescriptorLeak, FailingCasesLeaveNoDescriptorOpen) {
   expect_refused(handed_back(safe_open(good.c_str(), 3 | O_TRUNC, 0, SAFE_RELAXED, &status)),
                  "truncation with access mode 3");
 
-  // Creation: opened then refused (link, second link, others may write), and
-  // refused without an object to open (dangling link, existing file, folder).
+  // Creation: opened then refused (second link, others may write), and
+  // refused without an object being opened (a link, dangling or not, which
+  // is never followed; an existing file, a folder).
   for (const SafeCreateMode disposition : {SafeCreateMode{SAFE_CREATE_APPEND}, SafeCreateMode{3}}) {
     for (const char *name : {"link", "two", "dangling"}) {
       const std::string path = dir / name;

@@ -33,7 +33,9 @@ struct Injection {
   char fdopen_mode[4] = {};     // and the mode string
   // Opens of this path are counted, and the first one without O_CREAT that
   // finds nothing there calls appear, as a process racing the call would.
+  // With open_error set, every open of it fails with that error instead.
   const char *watched_path = nullptr;
+  int open_error = 0;
   void (*appear)(const char *path) = nullptr;
   int watched_opens = 0;
 };
@@ -71,6 +73,10 @@ int __wrap_open(const char *path, int flags, ...) {
   const bool watched =
       injection.watched_path != nullptr && strcmp(path, injection.watched_path) == 0;
   if (watched) ++injection.watched_opens;
+  if (watched && injection.open_error != 0) {
+    errno = injection.open_error;
+    return -1;
+  }
   const int fd = __real_open(path, flags, mode);
   if (fd < 0 && errno == ENOENT && watched && (flags & O_CREAT) == 0 &&
       injection.appear != nullptr) {
@@ -341,6 +347,51 @@ TEST_P(CheckFailure, ReportsTheStatusCallAndCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckFailure, testing::ValuesIn(kCheckCases), CaseName());
+
+// An open that does not follow links fails with ELOOP for a link at the
+// path, but also for too many links on the way to it: only a link that the
+// path's last component still is makes it the link status. Otherwise, and
+// always when links are followed, the open's own errno decides.
+struct LoopCase {
+  const char *name;
+  Kind at_path;
+  uint32_t flags;
+  SafeFileStatus expected;
+};
+
+constexpr LoopCase kLoopCases[] = {
+    {"link_not_followed", Kind::Symlink, kAllButFollow, SAFE_IS_SYMLINK},
+    {"file_not_followed", Kind::Regular, kAllButFollow, SAFE_OTHER},
+    {"nothing_not_followed", Kind::Missing, kAllButFollow, SAFE_OTHER},
+    {"link_followed", Kind::Symlink, SAFE_RELAXED, SAFE_OTHER},
+};
+
+class LoopFailure : public Injected, public testing::WithParamInterface<LoopCase> {};
+
+TEST_P(LoopFailure, IsALinkOnlyWhenTheLastComponentIsOne) {
+  const LoopCase &c = GetParam();
+  const TempDir dir;
+  const std::string path = dir / "f";
+  if (c.at_path == Kind::Symlink) make_symlink("target", path);
+  if (c.at_path == Kind::Regular) write_file(path, kOld, 0644);
+
+  for (const bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "safe_open_read" : "safe_create");
+    injection.watched_path = path.c_str();
+    injection.open_error = ELOOP;
+    SafeFileStatus status = SAFE_OK;
+    const int fd = reading ? safe_open_read(path.c_str(), c.flags, &status)
+                           : safe_create(path.c_str(), 0644, SAFE_CREATE_APPEND, c.flags, &status);
+    const int opens = injection.watched_opens;
+    injection = Injection{};
+
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(opens, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoopFailure, testing::ValuesIn(kLoopCases), CaseName());
 
 // Something appears at the path between the open of what stands there and
 // the exclusive creation of an append that does not follow links: the

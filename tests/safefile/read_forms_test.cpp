@@ -110,6 +110,9 @@ constexpr ReadCase kReadCases[] = {
     {"symlink_other_relaxations", ReadScene::SymlinkToGood, kAllButFollow, SAFE_IS_SYMLINK},
     {"symlink_follow", ReadScene::SymlinkToGood, SAFE_FOLLOW_LINKS, SAFE_OK},
     {"symlink_relaxed", ReadScene::SymlinkToGood, SAFE_RELAXED, SAFE_OK},
+    // Too many links on the way is no link at the path.
+    {"link_loop_in_path_strict", ReadScene::LinkLoopInPath, SAFE_STRICT, SAFE_OTHER},
+    {"link_loop_in_path_relaxed", ReadScene::LinkLoopInPath, SAFE_RELAXED, SAFE_OTHER},
     {"two_links_strict", ReadScene::TwoLinks, SAFE_STRICT, SAFE_MULTIPLE_LINKS},
     {"two_links_allowed", ReadScene::TwoLinks, SAFE_ALLOW_MULTIPLE_LINKS, SAFE_OK},
     {"mode_0666_strict", ReadScene::WorldWritable, SAFE_STRICT, SAFE_WORLD_WRITABLE},
@@ -159,14 +162,32 @@ TEST_P(ReadForms, EveryFormGivesTheSameVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadForms, testing::ValuesIn(kReadCases), CaseName());
 
+// Only whether a handle came back: the terminal and FIFO checks look at what
+// the call did to the object, not at what it read.
+FormCall handle_of(const ReadCall &call) {
+  return
+      [&call](const char *path, SafeFileStatus *status) { return call.call(path, status).handle; };
+}
+
 // A daemon that is pointed at a terminal must not come under the control of
 // whoever holds the terminal's other side, although the check refuses it.
 TEST(ReadFormsOnATerminal, NeverMakeItTheControllingTerminal) {
   if (const auto why = terminals_unavailable()) GTEST_SKIP() << *why;
   for (const uint32_t flags : {SAFE_STRICT, SAFE_RELAXED}) {
     for (const ReadCall &call : read_calls(flags)) {
-      expect_terminal_refused(
-          call.label, [&call](const char *p, SafeFileStatus *s) { return call.call(p, s).handle; });
+      expect_terminal_refused(call.label, (flags & SAFE_FOLLOW_LINKS) != 0, handle_of(call));
+    }
+  }
+}
+
+// Whoever may place a link where a form that does not follow links reads
+// must not get the file it names opened: opening a FIFO lets a writer that
+// waits on it go on, as a device may act on being opened.
+TEST(ReadFormsOnALinkToAFifo, OpenItOnlyWhenFollowingLinks) {
+  for (const uint32_t flags : kLinkFlagSets) {
+    for (const ReadCall &call : read_calls(flags)) {
+      expect_fifo_behind_link(call.label, PeerEnd::Writer, (flags & SAFE_FOLLOW_LINKS) != 0,
+                              handle_of(call));
     }
   }
 }

@@ -30,6 +30,9 @@ std::string build_read_scene(ReadScene scene, const TempDir &dir) {
       write_file(file, kSceneContent, 0644);
       make_symlink("file", dir / "link");
       return dir / "link";
+    case ReadScene::LinkLoopInPath:
+      make_symlink("loop", dir / "loop");
+      return dir / "loop/file";
     case ReadScene::TwoLinks:
       write_file(file, kSceneContent, 0644);
       make_hard_link(file, dir / "second");

@@ -21,6 +21,7 @@ enum class ReadScene {
   Directory,
   Fifo,  // no writer
   SymlinkToGood,
+  LinkLoopInPath,  // the folder in the path is a link to itself
   TwoLinks,
   WorldWritable,  // 0666
   GroupWritable,  // 0664

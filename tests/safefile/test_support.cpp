@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -59,6 +60,50 @@ bool read_all(int fd, void *data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// How a peer's blocking open of a FIFO ended, as it reports it.
+constexpr char kPeerReleased = 'r';
+constexpr char kPeerInterrupted = 'i';
+constexpr char kPeerFailed = 'f';
+
+// Only there to make a blocking call fail with EINTR.
+void interrupt_only(int) {}
+
+// The peer: waits in a blocking open of one end of the FIFO until the other
+// end is opened or a SIGUSR1 interrupts it, then reports which.
+[[noreturn]] void wait_as_peer(const char *fifo, PeerEnd waiting, int report) {
+  alarm(kChildAlarmSeconds);
+  struct sigaction action = {};
+  action.sa_handler = interrupt_only;  // without SA_RESTART
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGUSR1, &action, nullptr) != 0) _exit(1);
+  const int fd = open(fifo, (waiting == PeerEnd::Writer ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+  const char verdict = fd >= 0 ? kPeerReleased : errno == EINTR ? kPeerInterrupted : kPeerFailed;
+  _exit(write_all(report, &verdict, 1) ? 0 : 1);
+}
+
+// Whether the process sleeps in openat, where a blocking open of a FIFO
+// waits for the other end.
+bool sleeps_in_open(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::optional<std::string> call = content_of(proc + "/syscall");
+  const std::optional<std::string> stat = content_of(proc + "/stat");
+  if (!call || !stat) return false;
+  // The state follows the command name, whose parentheses may hold anything.
+  const size_t name_end = stat->rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat->size()) return false;
+  return (*stat)[name_end + 2] == 'S' && strtol(call->c_str(), nullptr, 10) == SYS_openat;
+}
+
+// Polls until the peer waits in its open; false when it never does.
+bool wait_until_peer_waits(pid_t pid) {
+  constexpr useconds_t kPollMicroseconds = 1000;
+  for (unsigned polls = 0; polls < kChildAlarmSeconds * 1000000 / kPollMicroseconds; ++polls) {
+    if (sleeps_in_open(pid)) return true;
+    usleep(kPollMicroseconds);
+  }
+  return false;
 }
 
 bool become_unprivileged() {
@@ -157,7 +202,7 @@ std::optional<std::string> terminals_unavailable() {
   return std::nullopt;
 }
 
-std::optional<TerminalOutcome> call_on_terminal(bool through_link, const TerminalCall &call) {
+std::optional<TerminalOutcome> call_on_terminal(bool through_link, const FormCall &call) {
   const TempDir dir;
   return run_in_child<TerminalOutcome>(RunAs::Self, [&]() {
     TerminalOutcome outcome{false, SAFE_OK, false, 0};
@@ -185,16 +230,71 @@ std::optional<TerminalOutcome> call_on_terminal(bool through_link, const Termina
   });
 }
 
-void expect_terminal_refused(const std::string &label, const TerminalCall &call) {
+void expect_terminal_refused(const std::string &label, bool follows_links, const FormCall &call) {
   for (const bool through_link : {false, true}) {
     SCOPED_TRACE(label + (through_link ? " through a link" : " directly"));
     const auto outcome = call_on_terminal(through_link, call);
     ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
     ASSERT_TRUE(outcome->ready) << "no session with a pseudo-terminal";
-    EXPECT_EQ(outcome->status, SAFE_NOT_REGULAR);
+    EXPECT_EQ(outcome->status, through_link && !follows_links ? SAFE_IS_SYMLINK : SAFE_NOT_REGULAR);
     EXPECT_FALSE(outcome->handle);
     EXPECT_EQ(outcome->tty_error, ENXIO);
   }
+}
+
+std::optional<FifoPeerOutcome> call_on_fifo_behind_link(PeerEnd waiting, const FormCall &call) {
+  const TempDir dir;
+  const std::string fifo = dir / "fifo";
+  const std::string link = dir / "link";
+  make_fifo(fifo);
+  make_symlink("fifo", link);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+  fflush(nullptr);
+  const pid_t peer = fork();
+  if (peer < 0) {
+    close(report[0]);
+    close(report[1]);
+    return std::nullopt;
+  }
+  if (peer == 0) {
+    close(report[0]);
+    wait_as_peer(fifo.c_str(), waiting, report[1]);
+  }
+  close(report[1]);
+
+  std::optional<FifoPeerOutcome> outcome = FifoPeerOutcome{false, SAFE_OK, false, false};
+  if (wait_until_peer_waits(peer)) {
+    outcome = run_in_child<FifoPeerOutcome>(RunAs::Self, [&]() {
+      FifoPeerOutcome called{true, SAFE_OK, false, false};
+      called.handle = call(link.c_str(), &called.status);
+      return called;
+    });
+  }
+  // Sent only once the call is over, so that whatever the call did to the
+  // FIFO has already decided how the peer's open ends.
+  kill(peer, outcome && outcome->ready ? SIGUSR1 : SIGKILL);
+  char verdict = kPeerFailed;
+  const bool reported = read_all(report[0], &verdict, 1);
+  close(report[0]);
+  while (waitpid(peer, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (!outcome || !outcome->ready) return outcome;
+  if (!reported || verdict == kPeerFailed) return std::nullopt;
+  outcome->peer_released = verdict == kPeerReleased;
+  return outcome;
+}
+
+void expect_fifo_behind_link(const std::string &label, PeerEnd waiting, bool follows_links,
+                             const FormCall &call) {
+  SCOPED_TRACE(label);
+  const auto outcome = call_on_fifo_behind_link(waiting, call);
+  ASSERT_TRUE(outcome.has_value()) << "the call or the waiting peer did not finish";
+  ASSERT_TRUE(outcome->ready) << "the peer was never seen waiting in open()";
+  EXPECT_EQ(outcome->status, follows_links ? SAFE_NOT_REGULAR : SAFE_IS_SYMLINK);
+  EXPECT_FALSE(outcome->handle);
+  EXPECT_EQ(outcome->peer_released, follows_links)
+      << (follows_links ? "the peer still waits" : "the call opened the FIFO behind the link");
 }
 
 namespace detail {

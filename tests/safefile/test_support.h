@@ -25,6 +25,9 @@ namespace safefile_test {
 constexpr uint32_t kAllButFollow =
     SAFE_ALLOW_MULTIPLE_LINKS | SAFE_ALLOW_WORLD_WRITABLE | SAFE_ALLOW_ANY_OWNER;
 
+// Link following off and on, each alone and with every other relaxation.
+constexpr uint32_t kLinkFlagSets[] = {SAFE_STRICT, kAllButFollow, SAFE_FOLLOW_LINKS, SAFE_RELAXED};
+
 using TempDir = zel_test::ScratchDir;
 
 // What stands at a path, seen without following a last symbolic link.
@@ -85,6 +88,10 @@ std::optional<T> run_in_child(RunAs who, const std::function<T()> &body) {
   return result;
 }
 
+// One open or create form on a path; returns whether it got a handle, which
+// it closes.
+using FormCall = std::function<bool(const char *path, SafeFileStatus *status)>;
+
 // Why this machine hands out no pseudo-terminal, or nullopt when it does.
 std::optional<std::string> terminals_unavailable();
 
@@ -97,18 +104,39 @@ struct TerminalOutcome {
   int tty_error;  // errno of opening /dev/tty afterwards; 0 if it opened
 };
 
-// One open or create form on a path; returns whether it got a handle, which
-// it closes.
-using TerminalCall = std::function<bool(const char *path, SafeFileStatus *status)>;
-
 // Runs call on the path of a fresh pseudo-terminal, or of a symbolic link to
 // it, in a child that called setsid() and holds the terminal's other side.
 // nullopt when the child did not finish.
-std::optional<TerminalOutcome> call_on_terminal(bool through_link, const TerminalCall &call);
+std::optional<TerminalOutcome> call_on_terminal(bool through_link, const FormCall &call);
 
-// Expects call, on a terminal directly and through a link, to be refused as
-// no regular file and to leave its session without a controlling terminal.
-void expect_terminal_refused(const std::string &label, const TerminalCall &call);
+// Expects call, on a terminal directly and through a link, to be refused and
+// to leave its session without a controlling terminal: as no regular file,
+// or as a link when it came through one and follows_links is false.
+void expect_terminal_refused(const std::string &label, bool follows_links, const FormCall &call);
+
+// The end of a FIFO that a peer waits in a blocking open() for; the call
+// under test would open the other one.
+enum class PeerEnd { Writer, Reader };
+
+// What one call on a symbolic link to a FIFO did to a peer waiting there.
+struct FifoPeerOutcome {
+  bool ready;  // the peer was seen waiting in its open before the call
+  SafeFileStatus status;
+  bool handle;
+  bool peer_released;  // the peer's open returned: the call opened the FIFO
+};
+
+// Runs call on a symbolic link to a fresh FIFO while a peer waits in a
+// blocking open of the end given, then interrupts the peer with a signal: an
+// open that the call released returns, one still waiting fails with EINTR.
+// nullopt when the call or the peer did not finish.
+std::optional<FifoPeerOutcome> call_on_fifo_behind_link(PeerEnd waiting, const FormCall &call);
+
+// Expects call to refuse a link to a FIFO whose peer waits: as a link, with
+// the peer left waiting, when follows_links is false; as no regular file,
+// after opening the FIFO and so releasing the peer, when it is true.
+void expect_fifo_behind_link(const std::string &label, PeerEnd waiting, bool follows_links,
+                             const FormCall &call);
 
 // Names each generated test after its table row.
 struct CaseName {
