@@ -39,7 +39,7 @@ else()
   file(WRITE [==[${reason}]==]
     \"listing the tests of ${target} failed (\${zel_listed}):\\n\${zel_listing}\")
   add_test(${target}_NOT_DISCOVERED [==[${CMAKE_COMMAND}]==]
-    -DREASON=[==[${reason}]==] -P [==[${ZEL_DISCOVERY_FAILED_SCRIPT}]==])
+    [==[-DREASON=${reason}]==] -P [==[${ZEL_DISCOVERY_FAILED_SCRIPT}]==])
 endif()
 ")
   list(APPEND includes ${guard})
