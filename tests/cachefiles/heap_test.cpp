@@ -91,7 +91,8 @@ TEST_P(HeapDiscipline, OnlyTheEntryCopyFreedBeforeResolution) {
 // Counts what the seam cannot see: allocations inside the C library, the
 // resolver's list among them, must all be returned once the caller has
 // released the list. Counted by whichever allocator serves the process:
-// under valgrind or a sanitizer the C library's statistics see no block.
+// under valgrind or a sanitizer, the C library's statistics do not count
+// the live blocks.
 TEST_P(HeapDiscipline, NothingLeftOnceTheListIsReleased) {
   if (!zel_test::heap_figure_is_exact()) {
     GTEST_SKIP() << "needs GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as CTest sets it";
