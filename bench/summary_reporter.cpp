@@ -14,6 +14,17 @@ double counter(const benchmark::BenchmarkReporter::Run &run, const char *name) {
   return found == run.counters.end() ? 0.0 : found->second.value;
 }
 
+// Whether a run stopped without a measurement. Google Benchmark 1.8 replaced
+// the flag for errors by a state that also covers runs skipped on purpose.
+template <typename BenchmarkRun>
+bool measured_nothing(const BenchmarkRun &run) {
+  if constexpr (requires { run.skipped; }) {
+    return run.skipped != decltype(run.skipped){};
+  } else {
+    return run.error_occurred;
+  }
+}
+
 }  // namespace
 
 double fastest_repetition(const std::vector<double> &values) {
@@ -23,7 +34,7 @@ double fastest_repetition(const std::vector<double> &values) {
 void SummaryReporter::ReportRuns(const std::vector<Run> &runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run &run : runs) {
-    if (run.error_occurred) continue;
+    if (measured_nothing(run)) continue;
     // Times are kept in nanoseconds whatever unit a benchmark reports in.
     const double to_ns = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
     const Sample sample{run.GetAdjustedCPUTime() * to_ns, counter(run, "items_per_second"),

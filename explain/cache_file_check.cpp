@@ -30,10 +30,9 @@ std::string mode_detail(const char *, const struct stat &record) {
 
 std::string link_target_detail(const char *path, const struct stat &) {
   char target[1024];
-  const ssize_t n = readlink(path, target, sizeof target - 1);
+  const ssize_t n = readlink(path, target, sizeof target);
   if (n < 0) return "a symbolic link";
-  target[n] = '\0';
-  return std::string("a symbolic link to ") + target;
+  return "a symbolic link to " + std::string(target, static_cast<size_t>(n));
 }
 
 std::string link_count_detail(const char *, const struct stat &record) {

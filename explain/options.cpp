@@ -10,7 +10,10 @@
 namespace {
 
 // Only --help has a short form; the codes of the others are no letters.
-enum OptionCode { kHelp = 'h', kPlugin = 256, kAgentLib, kJson };
+constexpr int kHelp = 'h';
+constexpr int kPlugin = 256;
+constexpr int kAgentLib = 257;
+constexpr int kJson = 258;
 
 constexpr struct option kLongOptions[] = {
     {"plugin", required_argument, nullptr, kPlugin},

@@ -28,19 +28,21 @@ std::string dl_error_text() {
 }
 
 // One Kerberos context's life: set-up, one lookup, tear-down. The plug-in
-// never reads the context, so none is made.
-void run_one_context(const krb5plugin_service_locate_ftable &table,
-                     enum locate_service_type service_type, const std::string &realm,
-                     int socket_type, PluginFacts &facts) {
+// never reads the context, so none is made. Gives the set-up's result.
+krb5_error_code run_one_context(const krb5plugin_service_locate_ftable &table,
+                                enum locate_service_type service_type, const std::string &realm,
+                                int socket_type, PluginFacts &facts) {
   void *cell = nullptr;
-  facts.init_result = table.init(nullptr, &cell);
-  if (*facts.init_result != 0) return;
+  const krb5_error_code init_result = table.init(nullptr, &cell);
+  facts.init_result = init_result;
+  if (init_result != 0) return init_result;
   LookupFact lookup;
   lookup.socket_type = socket_type;
   lookup.result = table.lookup(cell, service_type, realm.c_str(), socket_type, AF_UNSPEC,
                                collect_address, &lookup.addresses);
   table.fini(cell);
   facts.lookups.push_back(std::move(lookup));
+  return 0;
 }
 
 // The dynamic loader takes an already loaded object of the same soname for
@@ -83,8 +85,7 @@ PluginFacts probe_plugin(const std::string &path, const std::string &agent_lib_d
   facts.loaded = true;
   facts.minor_version = table->minor_version;
   for (int socket_type : kProbedSocketTypes) {
-    run_one_context(*table, service_type, realm, socket_type, facts);
-    if (*facts.init_result != 0) break;
+    if (run_one_context(*table, service_type, realm, socket_type, facts) != 0) break;
   }
   return facts;
 }

@@ -110,7 +110,7 @@ std::string fallback_lines(const Facts &facts) {
   std::string out = "cache-file fallback (asked when the agent has no session or no answer)\n";
   out += "  realm lowered: " + quoted(f.lowered_realm) + "\n";
   for (size_t i = 0; i < f.files.size(); ++i) out += file_line(i + 1, f.files[i]);
-  if (f.domain_matches) {
+  if (f.domain_text && f.domain_matches) {
     out += "  domain " + quoted(*f.domain_text) +
            (*f.domain_matches ? " matches" : " does not match") +
            " the lowered realm (compared ignoring case)\n" + blank_hint("domain", *f.domain_text);

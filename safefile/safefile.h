@@ -19,6 +19,11 @@
 extern "C" {
 #endif
 
+/* These enums are shared with C, where an enum has the size of an int, and
+ * a status is 32 bits wide in every caller's storage: a smaller type in C++
+ * would break that contract. */
+/* NOLINTBEGIN(performance-enum-size) */
+
 /* Outcome of every operation; the numbers reach callers and are fixed. */
 typedef enum SafeFileStatus {
   SAFE_OK = 0,
@@ -58,6 +63,8 @@ enum { SAFE_HIGHEST_TRUSTED_UID = 4 };
  * second one finds it. */
 typedef int32_t SafeCreateMode;
 enum { SAFE_CREATE_REPLACE = 0, SAFE_CREATE_APPEND = 1, SAFE_CREATE_EXCLUSIVE = 2 };
+
+/* NOLINTEND(performance-enum-size) */
 
 /* The calling thread's errno as a status; never SAFE_OK. */
 SafeFileStatus safe_status_from_errno(void);

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 
 if ! bash scripts/install-deps.sh; then
-  echo "demo: the packages it needs are missing (see above); run as root on Debian 12" >&2
+  echo "demo: the packages it needs are missing (see above); run as root on Debian 12 or 13" >&2
   exit 1
 fi
 echo "== Building into $build_dir/"

@@ -4,11 +4,13 @@
 # Debian machine. Needs root; safe to run again.
 set -euo pipefail
 
+# Unversioned names, which follow each release's own default versions;
+# the package build asks for build-essential itself, not only its parts.
 packages=(
-  cmake make g++ pkg-config binutils
+  build-essential cmake make g++ pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libkrb5-dev krb5-user krb5-kdc krb5-admin-server
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   valgrind strace util-linux iproute2 procps file python3
   heimdal-multidev libkrb5-26-heimdal
   dpkg-dev debhelper lintian

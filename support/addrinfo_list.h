@@ -16,12 +16,8 @@ class AddrInfoList {
   AddrInfoList &operator=(const AddrInfoList &) = delete;
 
   // Where a producer stores the list it hands over; null until then.
-  struct addrinfo **out() noexcept {
-    return &head_;
-  }
-  struct addrinfo *get() const noexcept {
-    return head_;
-  }
+  addrinfo **out() noexcept { return &head_; }
+  addrinfo *get() const noexcept { return head_; }
   // Takes over a list handed over outside out(), releasing any held before.
   void reset(struct addrinfo *head) noexcept {
     if (head_ != nullptr) freeaddrinfo(head_);

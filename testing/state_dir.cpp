@@ -27,8 +27,7 @@ std::string namespace_folder(const char *variable) {
 bool in_private_state_dir() {
   const char *state = getenv("ZEL_NS_STATE");
   if (state == nullptr) return false;
-  struct stat ours {
-  }, seen{};
+  struct stat ours = {}, seen = {};
   if (stat(state, &ours) != 0 || stat(std::string(cache_layout::kStateDir).c_str(), &seen) != 0) {
     return false;
   }

@@ -2,13 +2,10 @@
 // Heap discipline of one fallback lookup, inside the same private namespace
 // as the end-to-end tests. malloc, calloc, free and getaddrinfo are wrapped at
 // link time in this binary; getaddrinfo's own allocations happen inside the C
-// library and are not seen by the seam, so the allocator's own statistics
+// library and are not seen by the seam, so the allocator's own figures
 // account for them.
 #include <errno.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <stdlib.h>
-#include <string.h>
 #include <sys/socket.h>
 
 #include <ostream>
@@ -19,6 +16,7 @@
 #include "cachefiles/layout.h"
 #include "resolve_seam.h"
 #include "test_files.h"
+#include "testing/heap_in_use.h"
 #include "testing/heap_seam.h"
 #include "testing/state_dir.h"
 
@@ -93,20 +91,20 @@ TEST_P(HeapDiscipline, OnlyTheEntryCopyFreedBeforeResolution) {
 
 // Counts what the seam cannot see: allocations inside the C library, the
 // resolver's list among them, must all be returned once the caller has
-// released the list. Freed blocks that the allocator keeps in its per-thread
-// cache still count as in use, so the measurement needs that cache off.
+// released the list. Counted by whichever allocator serves the process:
+// under valgrind or a sanitizer, the C library's statistics do not count
+// the live blocks.
 TEST_P(HeapDiscipline, NothingLeftOnceTheListIsReleased) {
-  const char *tunables = getenv("GLIBC_TUNABLES");
-  if (tunables == nullptr || strstr(tunables, "glibc.malloc.tcache_count=0") == nullptr) {
+  if (!zel_test::heap_figure_is_exact()) {
     GTEST_SKIP() << "needs GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as CTest sets it";
   }
   // The first look-up loads the name service's own lasting state.
   freeaddrinfo(look_up());
-  const size_t in_use_before = mallinfo2().uordblks;
+  const size_t in_use_before = zel_test::heap_in_use();
 
   freeaddrinfo(look_up());
 
-  EXPECT_EQ(mallinfo2().uordblks, in_use_before);
+  EXPECT_EQ(zel_test::heap_in_use(), in_use_before);
 }
 
 // A per-realm file that holds the entry decides even when its copy cannot be

@@ -162,7 +162,7 @@ quiet kdb5_util create -s -r "$realm" -P "master-$RANDOM$RANDOM"
 quiet kadmin.local -r "$realm" -q "addprinc -pw $ZEL_E2E_PASSWORD $ZEL_E2E_PRINCIPAL"
 
 server_pids=()
-# shellcheck disable=SC2317 # reached through the EXIT trap below
+# shellcheck disable=SC2317,SC2329 # reached through the EXIT trap below
 stop_servers() {
   local rc=$?
   for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null || true; done

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "tests/hardening/heap_in_use.h"
+#include "testing/heap_in_use.h"
 #include "tests/hardening/namespace_test.h"
 
 namespace hardening {
@@ -68,7 +68,7 @@ const PathCase kPaths[] = {
 class SteadyState : public NamespaceTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(SteadyState, SameDescriptorsAndHeapAfterManyLookups) {
-  ASSERT_TRUE(heap_figure_is_exact())
+  ASSERT_TRUE(zel_test::heap_figure_is_exact())
       << "run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as CTest does";
   const PathCase &path = GetParam();
   use_standin_script(path.standin_script);
@@ -86,14 +86,14 @@ TEST_P(SteadyState, SameDescriptorsAndHeapAfterManyLookups) {
   };
   run(kWarmUpLookups);
   const std::map<int, std::string> descriptors_before = open_descriptors();
-  const size_t heap_before = heap_in_use();
+  const size_t heap_before = zel_test::heap_in_use();
 
   const long count = lookups_to_run();
   run(count);
 
   // Measured before the second descriptor list exists, so that both figures
   // count the same objects of the test's own.
-  const size_t heap_after = heap_in_use();
+  const size_t heap_after = zel_test::heap_in_use();
   const std::map<int, std::string> descriptors_after = open_descriptors();
   printf("%s path, %ld lookups: descriptors %zu -> %zu, heap in use %zu -> %zu bytes\n", path.name,
          count, descriptors_before.size(), descriptors_after.size(), heap_before, heap_after);

@@ -19,17 +19,11 @@ _Static_assert(SAFE_HIGHEST_TRUSTED_UID == 4, "owner ids 0 to 4 are trusted");
 _Static_assert(SAFE_CREATE_REPLACE == 0 && SAFE_CREATE_APPEND == 1 && SAFE_CREATE_EXCLUSIVE == 2,
                "dispositions");
 
-/* The general forms as a C caller sees them; a changed signature breaks this. */
-#define HAS_TYPE(function, type) _Generic(&(function), type : 1, default : 0)
-_Static_assert(HAS_TYPE(safe_check_opened, SafeFileStatus (*)(const char *, int, uint32_t)),
-               "safe_check_opened");
-_Static_assert(HAS_TYPE(safe_open, int (*)(const char *, int, mode_t, uint32_t, SafeFileStatus *)),
-               "safe_open");
-_Static_assert(HAS_TYPE(safe_fopen_read, FILE *(*)(const char *, uint32_t, SafeFileStatus *)),
-               "safe_fopen_read");
-_Static_assert(HAS_TYPE(safe_create,
-                        int (*)(const char *, mode_t, SafeCreateMode, uint32_t, SafeFileStatus *)),
-               "safe_create");
-_Static_assert(HAS_TYPE(safe_fopen_write, FILE *(*)(const char *, mode_t, SafeCreateMode, uint32_t,
-                                                    SafeFileStatus *)),
-               "safe_fopen_write");
+/* The general forms as a C caller sees them: a redeclaration whose type is
+ * not compatible with the header's fails to compile, so a changed signature
+ * breaks this. */
+SafeFileStatus safe_check_opened(const char *, int, uint32_t);
+int safe_open(const char *, int, mode_t, uint32_t, SafeFileStatus *);
+FILE *safe_fopen_read(const char *, uint32_t, SafeFileStatus *);
+int safe_create(const char *, mode_t, SafeCreateMode, uint32_t, SafeFileStatus *);
+FILE *safe_fopen_write(const char *, mode_t, SafeCreateMode, uint32_t, SafeFileStatus *);

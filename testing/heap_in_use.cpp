@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/hardening/heap_in_use.h"
+#include "testing/heap_in_use.h"
 
 #include <malloc.h>
 #include <stdlib.h>
@@ -9,21 +9,21 @@
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define HARDENING_SANITIZER_HEAP 1
+#define ZEL_SANITIZER_HEAP 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HARDENING_SANITIZER_HEAP 1
+#define ZEL_SANITIZER_HEAP 1
 #endif
 
-#ifdef HARDENING_SANITIZER_HEAP
+#ifdef ZEL_SANITIZER_HEAP
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-namespace hardening {
+namespace zel_test {
 
 size_t heap_in_use() {
-#ifdef HARDENING_SANITIZER_HEAP
+#ifdef ZEL_SANITIZER_HEAP
   // The sanitizer replaces malloc; the C library's arena sees none of it.
   return __sanitizer_get_current_allocated_bytes();
 #else
@@ -39,7 +39,7 @@ size_t heap_in_use() {
 }
 
 bool heap_figure_is_exact() {
-#ifdef HARDENING_SANITIZER_HEAP
+#ifdef ZEL_SANITIZER_HEAP
   return true;
 #else
   if (RUNNING_ON_VALGRIND) return true;
@@ -48,4 +48,4 @@ bool heap_figure_is_exact() {
 #endif
 }
 
-}  // namespace hardening
+}  // namespace zel_test
