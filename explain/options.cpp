@@ -46,6 +46,14 @@ std::string offending_word(char **argv) {
   return escaped(argv[optind - 1]);
 }
 
+// An unknown letter inside a bundle ("-xq") leaves optind on the bundle, so
+// the word before it would be blamed: name the letter itself. A long option
+// getopt does not know leaves optopt at 0.
+std::string unknown_option(char **argv) {
+  if (optopt != 0) return "-" + escaped(std::string(1, static_cast<char>(optopt)));
+  return offending_word(argv);
+}
+
 }  // namespace
 
 bool parse_options(int argc, char **argv, Options &options, std::string &error) {
@@ -75,7 +83,7 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
         error = "option " + offending_word(argv) + " needs a value";
         return false;
       default:
-        error = "unknown option " + offending_word(argv);
+        error = "unknown option " + unknown_option(argv);
         return false;
     }
   }

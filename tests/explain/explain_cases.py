@@ -21,6 +21,7 @@ ZEL_LAYOUT_FACTS the build's layout_facts.env.
 import json
 import os
 import re
+import signal
 import stat
 import subprocess
 import sys
@@ -380,6 +381,9 @@ USAGE_CASES = [
     (["ALPHA.TEST", "--service-typo"], "unknown option --service-typo"),
     (["ALPHA.TEST", "--plugin"], "option --plugin needs a value"),
     (["ALPHA.TEST", b"--\x1b[31m\xff"], "unknown option --\\x1b[31m\\xff"),
+    # A letter inside a bundle is named, not the word before the bundle.
+    (["--agent-lib", "/tmp", "-xq", "ALPHA.TEST"], "unknown option -x; try --help"),
+    (["-xq", "ALPHA.TEST"], "unknown option -x; try --help"),
     ([], "expected a realm"),
     ([""], "the realm is empty"),
     (["ALPHA.TEST", "kadmin"], "unknown service \"kadmin\""),
@@ -454,6 +458,13 @@ def check_write_errors(program):
                                stderr=subprocess.PIPE)
         if rc != 3 or b"cannot write the report: standard output is closed" not in err:
             failures.append(f"{args} with stdout closed: exit {rc}, stderr {err!r}")
+        # A reader that has gone ends the command silently, as it does ls.
+        reader, writer = os.pipe()
+        os.close(reader)
+        with os.fdopen(writer, "wb") as pipe:
+            rc, _, err = run_bytes([program] + args, stdout=pipe, stderr=subprocess.PIPE)
+        if rc != -signal.SIGPIPE or err:
+            failures.append(f"{args} into a pipe without reader: exit {rc}, stderr {err!r}")
     return failures
 
 
