@@ -26,19 +26,23 @@ extern uint64_t cache_file_buffer_size; /* NOLINT(bugprone-dynamic-static-initia
 int32_t read_cache_file(const char *path, char *buffer, int32_t size);
 
 /* *value_out becomes a 256-byte heap copy of key's value, or null. When a
- * value is returned, the comma that ended it in text is now a terminator. */
-void find_entry_value(char **value_out, char *text, const char *key);
+ * value is returned, the comma that ended it in text is now a terminator.
+ * 0, or ENOMEM when the text has the entry but no copy could be allocated:
+ * then *value_out is null and text is unchanged. */
+int32_t find_entry_value(char **value_out, char *text, const char *key);
 
-/* host receives key's value from text, or else the whole text, cut to
- * host_size - 1 characters and terminated. */
-void select_host(char *host, int32_t host_size, const char *key, char *text);
+/* host receives key's value from text, or else (no entry for key) the whole
+ * text, cut to host_size - 1 characters and terminated. 0, or ENOMEM with
+ * host empty when the entry's copy could not be allocated. */
+int32_t select_host(char *host, int32_t host_size, const char *key, char *text);
 
 /* IPv4 addresses of host on port, with the caller's socket type. */
 krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
                              int32_t port);
 
 /* The whole fallback: per-realm file, else the domain-controller file for the
- * agent's own domain, resolved on the service's port. */
+ * agent's own domain, resolved on the service's port. ENOMEM when the
+ * per-realm file's entry could not be copied. */
 krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
                                   int32_t socket_type, int32_t address_family,
                                   struct addrinfo **list_out);

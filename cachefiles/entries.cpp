@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -10,27 +11,32 @@ using cache_layout::kEntryCopySize;
 
 // Entries are "KEY:value," anywhere in the text; the first occurrence of the
 // key wins and the first comma after it ends the value.
-void find_entry_value(char **value_out, char *text, const char *key) {
+int32_t find_entry_value(char **value_out, char *text, const char *key) {
   *value_out = nullptr;
   char *found = strstr(text, key);
-  if (found == nullptr) return;
+  if (found == nullptr) return 0;
   char *value = found + strlen(key);
   char *comma = strchr(value, ',');
-  if (comma == nullptr) return;
+  if (comma == nullptr) return 0;
 
-  // Zero-filled, so the copy is always terminated whatever is cut.
+  // Zero-filled, so the copy is always terminated whatever is cut. A refused
+  // block is no missing entry: the entry is there, and the whole text would
+  // name a host that never resolves.
   char *copy = static_cast<char *>(calloc(1, kEntryCopySize));
-  if (copy == nullptr) return;
+  if (copy == nullptr) return ENOMEM;
   *comma = '\0';
   copy_cut(copy, kEntryCopySize, value);
   *value_out = copy;
+  return 0;
 }
 
 // A file without an entry for the service names its host with its whole text,
 // so a bare host name serves every service.
-void select_host(char *host, int32_t host_size, const char *key, char *text) {
+int32_t select_host(char *host, int32_t host_size, const char *key, char *text) {
+  if (host_size > 0) host[0] = '\0';
   char *value = nullptr;
-  find_entry_value(&value, text, key);
+  if (find_entry_value(&value, text, key) != 0) return ENOMEM;
   copy_cut(host, host_size, value != nullptr ? value : text);
   free(value);
+  return 0;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <alloca.h>
+#include <errno.h>
 #include <string.h>
 
 #include <string_view>
@@ -30,10 +31,13 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   }
 }
 
-// The per-realm file decides whenever it was read; the host is in host.
-bool host_from_realm_file(const char *lowered, const char *key, char (&host)[kHostSize]) {
+// The per-realm file decides whenever it was read: 0 with the host in host,
+// or ENOMEM when its entry could not be copied; KRB5_PLUGIN_NO_HANDLE when
+// it was not read and the domain files decide.
+krb5_error_code host_from_realm_file(const char *lowered, const char *key,
+                                     char (&host)[kHostSize]) {
   // A slash would lead the path out of the agent's directory.
-  if (strchr(lowered, '/') != nullptr) return false;
+  if (strchr(lowered, '/') != nullptr) return KRB5_PLUGIN_NO_HANDLE;
 
   // The folder's prefix and at most 255 characters: never cut. Copied by
   // hand because formatting costs more than the rest of the path work.
@@ -45,9 +49,8 @@ bool host_from_realm_file(const char *lowered, const char *key, char (&host)[kHo
   const auto size = static_cast<int32_t>(cache_file_buffer_size);
   char *text = static_cast<char *>(alloca(cache_file_buffer_size));
   memset(text, 0, cache_file_buffer_size);
-  if (read_cache_file(path, text, size) != 1) return false;
-  select_host(host, kHostSize, key, text);
-  return true;
+  if (read_cache_file(path, text, size) != 1) return KRB5_PLUGIN_NO_HANDLE;
+  return select_host(host, kHostSize, key, text) == 0 ? 0 : ENOMEM;
 }
 
 // For the agent's own domain, the domain controller serves every service.
@@ -78,8 +81,10 @@ krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type se
   lower_realm(lowered, realm);
 
   char host[kHostSize];
-  if (!host_from_realm_file(lowered, service->key, host) &&
-      !host_from_domain_files(lowered, host)) {
+  const krb5_error_code from_realm_file = host_from_realm_file(lowered, service->key, host);
+  // A passing memory shortage is the host's to report, never a wrong host.
+  if (from_realm_file == ENOMEM) return ENOMEM;
+  if (from_realm_file != 0 && !host_from_domain_files(lowered, host)) {
     return KRB5_PLUGIN_NO_HANDLE;
   }
   return resolve_host(host, list_out, socket_type, service->port);

@@ -66,6 +66,9 @@ krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type
     if (result != 0) return result;
   }
 
+  // A non-zero callback result goes back to the host unchanged: it is how
+  // the host's own failure to take an address, out of memory above all,
+  // reaches it and ends the lookup.
   for (const struct addrinfo *entry = list.get(); entry != nullptr; entry = entry->ai_next) {
     result = callback(callback_data, entry->ai_socktype, entry->ai_addr);
     if (result != 0) break;

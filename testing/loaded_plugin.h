@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The built plug-in as the Kerberos library meets it: loaded with dlopen and
 // reached only through its exported table service_locator.
-#ifndef TESTS_SUPPORT_LOADED_PLUGIN_H
-#define TESTS_SUPPORT_LOADED_PLUGIN_H
+#ifndef TESTING_LOADED_PLUGIN_H
+#define TESTING_LOADED_PLUGIN_H
 
 #include <krb5/krb5.h>
 #include <krb5/locate_plugin.h>
@@ -36,4 +36,4 @@ class LoadedPlugin {
 
 }  // namespace zel_test
 
-#endif  // TESTS_SUPPORT_LOADED_PLUGIN_H
+#endif  // TESTING_LOADED_PLUGIN_H

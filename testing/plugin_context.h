@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One Kerberos context's worth of plug-in state, from init to fini.
-#ifndef TESTS_SUPPORT_PLUGIN_CONTEXT_H
-#define TESTS_SUPPORT_PLUGIN_CONTEXT_H
+#ifndef TESTING_PLUGIN_CONTEXT_H
+#define TESTING_PLUGIN_CONTEXT_H
 
 #include <krb5/krb5.h>
 #include <krb5/locate_plugin.h>
@@ -28,4 +28,4 @@ class PluginContext {
 
 }  // namespace zel_test
 
-#endif  // TESTS_SUPPORT_PLUGIN_CONTEXT_H
+#endif  // TESTING_PLUGIN_CONTEXT_H

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Picking the host out of a per-realm cache file's text: find_entry_value and
 // select_host over one table, with the heap seam watching the entry copy.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -88,7 +89,7 @@ TEST_P(EntryTable, FindEntryValue) {
 
   {
     heap_seam::Watch watch;
-    find_entry_value(&value, text.data(), c.key);
+    EXPECT_EQ(find_entry_value(&value, text.data(), c.key), 0);
   }
 
   EXPECT_EQ(std::string(text.data()), c.text_after);
@@ -117,7 +118,7 @@ TEST_P(EntryTable, SelectHost) {
 
   {
     heap_seam::Watch watch;
-    select_host(host, kHostSize, c.key, text.data());
+    EXPECT_EQ(select_host(host, kHostSize, c.key, text.data()), 0);
   }
 
   ASSERT_NE(memchr(host, '\0', sizeof host), nullptr) << "host left unterminated";
@@ -130,27 +131,34 @@ TEST_P(EntryTable, SelectHost) {
 INSTANTIATE_TEST_SUITE_P(Entries, EntryTable, ::testing::ValuesIn(kEntryCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// With the heap refusing, an entry that is there is no entry: the value is
-// null, the comma stays, and select_host falls back to the whole text.
-TEST(EntryAllocation, RefusedBlockMeansNoEntry) {
+// With the heap refusing, an entry that is there is still there: both calls
+// say ENOMEM, the comma stays, and select_host hands out no host at all
+// rather than the whole text, which would name a host that never resolves.
+// A text without the entry asks the heap for nothing and keeps its meaning.
+TEST(EntryAllocation, RefusedBlockIsNoMemoryNotNoEntry) {
   const std::string original = "KDC:hosta,KPASSWD:hostb,";
   std::vector<char> text(original.begin(), original.end());
   text.push_back('\0');
   char sentinel = 0;
   char *value = &sentinel;
   char host[kHostSize];
+  memset(host, 'X', sizeof host);
+  char bare[] = "hosta";
 
   {
     heap_seam::Watch watch(/*refuse=*/true);
-    find_entry_value(&value, text.data(), kKdc);
+    EXPECT_EQ(find_entry_value(&value, text.data(), kKdc), ENOMEM);
     EXPECT_EQ(value, nullptr);
     EXPECT_EQ(std::string(text.data()), original);
 
-    select_host(host, kHostSize, kKpasswd, text.data());
-    EXPECT_EQ(std::string(host), original);
+    EXPECT_EQ(select_host(host, kHostSize, kKpasswd, text.data()), ENOMEM);
+    EXPECT_EQ(std::string(host), "");
     EXPECT_EQ(std::string(text.data()), original);
+
+    EXPECT_EQ(select_host(host, kHostSize, kKdc, bare), 0);
+    EXPECT_EQ(std::string(host), "hosta");
   }
-  EXPECT_EQ(heap_seam::allocations().size(), 2u) << "each call asks the heap once";
+  EXPECT_EQ(heap_seam::allocations().size(), 2u) << "each call with an entry asks the heap once";
 }
 
 }  // namespace

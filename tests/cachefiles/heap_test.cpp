@@ -4,6 +4,7 @@
 // link time in this binary; getaddrinfo's own allocations happen inside the C
 // library and are not seen by the seam, so the allocator's own statistics
 // account for them.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -106,6 +107,36 @@ TEST_P(HeapDiscipline, NothingLeftOnceTheListIsReleased) {
   freeaddrinfo(look_up());
 
   EXPECT_EQ(mallinfo2().uordblks, in_use_before);
+}
+
+// A per-realm file that holds the entry decides even when its copy cannot be
+// had: the lookup says ENOMEM and asks the resolver nothing, where taking
+// the whole text as the host would end in KRB5KDC_ERR_SERVER_NOMATCH.
+class RefusedEntryCopy : public cachefiles_test::StateDirTest {
+ protected:
+  void SetUp() override {
+    StateDirTest::SetUp();
+    if (HasFatalFailure()) return;
+    resolve_seam::clear();
+    write_cache_file(zel_test::realm_file("alpha"), "KDC:kdc1.alpha.test,KPASSWD:kpw.alpha.test,");
+  }
+  void TearDown() override {
+    resolve_seam::clear();
+    StateDirTest::TearDown();
+  }
+};
+
+TEST_F(RefusedEntryCopy, EndsTheLookupWithNoMemory) {
+  struct addrinfo *list = nullptr;
+  krb5_error_code result = 0;
+  {
+    heap_seam::Watch watch(/*refuse=*/true);
+    result = lookup_from_cache("ALPHA", locate_service_kpasswd, SOCK_DGRAM, AF_INET, &list);
+  }
+  EXPECT_EQ(result, ENOMEM);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_TRUE(resolve_seam::questions().empty()) << "no host may be resolved";
+  EXPECT_EQ(heap_seam::allocations().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookups, HeapDiscipline, ::testing::ValuesIn(kHeapCases),

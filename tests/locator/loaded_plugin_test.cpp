@@ -57,7 +57,7 @@ std::string pointer_text(const void *pointer) {
   return text;
 }
 
-class LoadedPlugin : public ::testing::Test {
+class PluginUnderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(zel_test::in_private_state_dir())
@@ -113,10 +113,10 @@ class LoadedPlugin : public ::testing::Test {
   std::string record_;
 };
 
-void *LoadedPlugin::plugin_ = nullptr;
-const krb5plugin_service_locate_ftable *LoadedPlugin::table_ = nullptr;
+void *PluginUnderTest::plugin_ = nullptr;
+const krb5plugin_service_locate_ftable *PluginUnderTest::table_ = nullptr;
 
-TEST_F(LoadedPlugin, TableIsVersionZeroWithOnlyItsOwnNameExported) {
+TEST_F(PluginUnderTest, TableIsVersionZeroWithOnlyItsOwnNameExported) {
   EXPECT_EQ(table_->minor_version, 0);
   EXPECT_NE(table_->init, nullptr);
   EXPECT_NE(table_->fini, nullptr);
@@ -127,7 +127,7 @@ TEST_F(LoadedPlugin, TableIsVersionZeroWithOnlyItsOwnNameExported) {
   }
 }
 
-TEST_F(LoadedPlugin, AgentLibraryIsFoundThroughThePluginsRunPath) {
+TEST_F(PluginUnderTest, AgentLibraryIsFoundThroughThePluginsRunPath) {
   void *agent = dlopen("libquor.so.0", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(agent, nullptr) << "the plug-in did not bring in libquor.so.0";
   struct link_map *map = nullptr;
@@ -143,7 +143,7 @@ struct SelfCheckCase {
   krb5_error_code result;
 };
 
-class SelfCheck : public LoadedPlugin, public ::testing::WithParamInterface<SelfCheckCase> {};
+class SelfCheck : public PluginUnderTest, public ::testing::WithParamInterface<SelfCheckCase> {};
 
 TEST_P(SelfCheck, OnlyOneDeclines) {
   const SelfCheckCase &c = GetParam();
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SelfCheck,
                                                          : std::to_string(self));
                          });
 
-TEST_F(LoadedPlugin, FiniClosesTheSessionThatInitOpened) {
+TEST_F(PluginUnderTest, FiniClosesTheSessionThatInitOpened) {
   write_script("session open\n");
   void *cell = init_context();
   ASSERT_NE(cell, nullptr);
@@ -193,7 +193,7 @@ TEST_F(LoadedPlugin, FiniClosesTheSessionThatInitOpened) {
   EXPECT_EQ(record(), std::vector<std::string>{"zelSessionClose " + handle});
 }
 
-TEST_F(LoadedPlugin, WithoutASessionTheCellStaysNullAndFiniClosesNull) {
+TEST_F(PluginUnderTest, WithoutASessionTheCellStaysNullAndFiniClosesNull) {
   write_script("session none\n");
   void *cell = init_context();
   ASSERT_NE(cell, nullptr);
@@ -402,7 +402,7 @@ const std::vector<LookupCase> kLookupCases = {
                   {SOCK_RAW, "127.0.0.88:88"}}},
 };
 
-class LookupOutcome : public LoadedPlugin, public ::testing::WithParamInterface<LookupCase> {};
+class LookupOutcome : public PluginUnderTest, public ::testing::WithParamInterface<LookupCase> {};
 
 TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
   const LookupCase &c = GetParam();
