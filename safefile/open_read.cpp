@@ -12,8 +12,10 @@ int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flag
   // O_NONBLOCK keeps a FIFO or device at the path from stalling the caller;
   // O_NOCTTY keeps a terminal at the path from becoming the controlling
   // terminal of a session leader, even though the check refuses it;
-  // O_TRUNC waits until the file is known to be the right one.
-  UniqueFd fd(open(path, (open_flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY, mode));
+  // O_TRUNC waits until the file is known to be the right one;
+  // O_CLOEXEC because callers live in other programs' processes, where any
+  // thread may fork and exec while the descriptor is open.
+  UniqueFd fd(open(path, (open_flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
   if (fd.get() < 0) {
     *status = safe_status_from_errno();
     return -1;
