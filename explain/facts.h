@@ -43,6 +43,8 @@ struct FileFact {
   int status = 0;      // SafeFileStatus of the strict open
   std::string reason;  // one line; empty when the file was read
   long length = 0;     // bytes taken in, when read
+
+  bool operator==(const FileFact &) const = default;
 };
 
 enum class HostRule { kNone, kEntry, kWholeText, kDomainController };
@@ -56,11 +58,12 @@ struct FallbackFacts {
   std::string entry_key;  // "KDC:" or "KPASSWD:"
   std::string host;       // handed to resolution when rule is not kNone
   int port = 0;
-  // lookup_from_cache itself, once per socket type, beside what the trace
-  // above predicts: a disagreement means this explanation is out of date.
+  // lookup_from_cache's answer, once per socket type; the walk above is what
+  // the first of them told. Not agreeing means the second lookup walked
+  // otherwise: the files changed in between.
   std::vector<LookupFact> results;
   bool agrees = true;
-  // How long the walk's own resolution of the host took, per probed socket
+  // How long the fallback's resolution of the host took, per probed socket
   // type; empty when there was no host.
   std::vector<long> resolve_microseconds;
 };

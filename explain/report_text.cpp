@@ -117,7 +117,9 @@ std::string fallback_lines(const Facts &facts) {
   }
   out += host_line(f) + resolve_lines(facts);
   for (const LookupFact &l : f.results) out += lookup_line("lookup_from_cache", l);
-  if (!f.agrees) out += "  warning: this walk does not match lookup_from_cache's own answer\n";
+  if (!f.agrees) {
+    out += "  warning: the cache files changed between the two lookups; run the command again\n";
+  }
   return out;
 }
 

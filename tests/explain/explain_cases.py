@@ -8,8 +8,8 @@ usage: explain_cases.py CASE EXPLAIN_PROGRAM PLUGIN
 
 Each case lays out the cache files and the agent stand-in's script, runs the
 program once for text and once with --json, and checks the exit status, the
-printed facts, that the --json facts say the same, that the explanation agrees
-with the fallback's own answer, and that nothing in /var/quellordix changed.
+printed facts, that the --json facts say the same, that the fallback's two
+lookups told the same walk, and that nothing in /var/quellordix changed.
 Every case also checks that no byte outside printable ASCII reaches the
 terminal, that the --json bytes parse as UTF-8 JSON, that each plug-in answer
 says what the Kerberos library does next, and that a resolved host comes with
