@@ -33,26 +33,24 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
 }
 
 // One file of the walk: read, and told to the observer before anything in
-// it is changed.
-int32_t read_observed(const char *path, char *buffer, int32_t size,
-                      const CacheLookupObserver *observer) {
-  CacheFileStep step = {};
-  const int32_t read = read_cache_file_reporting(path, buffer, size, &step.read);
+// it is changed. The step is made only when someone watches.
+[[gnu::always_inline]] inline int32_t read_observed(const char *path, char *buffer, int32_t size,
+                                                    const CacheLookupObserver *observer) {
+  CacheFileRead read;
+  const int32_t taken = read_cache_file_reporting(path, buffer, size, &read);
   if (observer != nullptr) {
-    step.path = path;
-    step.tried = 1;
-    step.size = size;
-    step.text = read == 1 ? buffer : nullptr;
+    const CacheFileStep step = {path, 1, size, read, taken == 1 ? buffer : nullptr};
     observer->file(observer->context, &step);
   }
-  return read;
+  return taken;
 }
 
 // The per-realm file decides whenever it was read: 0 with the host in host,
 // or ENOMEM when its entry could not be copied; KRB5_PLUGIN_NO_HANDLE when
 // it was not read and the domain files decide.
-krb5_error_code host_from_realm_file(const char *lowered, const ServiceRow &service,
-                                     char (&host)[kHostSize], const CacheLookupObserver *observer) {
+[[gnu::always_inline]] inline krb5_error_code host_from_realm_file(
+    const char *lowered, const ServiceRow &service, char (&host)[kHostSize],
+    const CacheLookupObserver *observer) {
   // The folder's prefix and at most 255 characters: never cut. Copied by
   // hand because formatting costs more than the rest of the path work.
   constexpr std::string_view prefix = cache_layout::kRealmFilePathPrefix.view();
@@ -87,8 +85,10 @@ krb5_error_code host_from_realm_file(const char *lowered, const ServiceRow &serv
 }
 
 // For the agent's own domain, the domain controller serves every service.
-bool host_from_domain_files(const char *lowered, const ServiceRow &service, char (&host)[kHostSize],
-                            const CacheLookupObserver *observer) {
+[[gnu::always_inline]] inline bool host_from_domain_files(const char *lowered,
+                                                          const ServiceRow &service,
+                                                          char (&host)[kHostSize],
+                                                          const CacheLookupObserver *observer) {
   if (read_observed(cache_layout::kDomainFile.c_str(), host, cache_layout::kNameFileBufferSize,
                     observer) != 1)
     return false;
@@ -105,12 +105,12 @@ bool host_from_domain_files(const char *lowered, const ServiceRow &service, char
   return true;
 }
 
-}  // namespace
-
-krb5_error_code lookup_from_cache_observed(const char *realm, enum locate_service_type service_type,
-                                           int32_t socket_type, int32_t /*address_family*/,
-                                           struct addrinfo **list_out,
-                                           const CacheLookupObserver *observer) {
+// The walk itself, inlined into both entries, so that the plug-in's, with no
+// observer, has every step's report compiled away.
+[[gnu::always_inline]] inline krb5_error_code walk(const char *realm,
+                                                   enum locate_service_type service_type,
+                                                   int32_t socket_type, struct addrinfo **list_out,
+                                                   const CacheLookupObserver *observer) {
   if (realm == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
   // Nowhere to put a list is the caller's mistake, not an answer: a fixed
   // small code that no Kerberos result shares, as callers have always seen.
@@ -140,10 +140,18 @@ krb5_error_code lookup_from_cache_observed(const char *realm, enum locate_servic
   return result;
 }
 
+}  // namespace
+
+krb5_error_code lookup_from_cache_observed(const char *realm, enum locate_service_type service_type,
+                                           int32_t socket_type, int32_t /*address_family*/,
+                                           struct addrinfo **list_out,
+                                           const CacheLookupObserver *observer) {
+  return walk(realm, service_type, socket_type, list_out, observer);
+}
+
 // The plug-in's walk: nobody watches it.
 krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
-                                  int32_t socket_type, int32_t address_family,
+                                  int32_t socket_type, int32_t /*address_family*/,
                                   struct addrinfo **list_out) {
-  return lookup_from_cache_observed(realm, service_type, socket_type, address_family, list_out,
-                                    nullptr);
+  return walk(realm, service_type, socket_type, list_out, nullptr);
 }
