@@ -93,10 +93,10 @@ std::string refusal_reason(SafeFileStatus status, const char *path) {
 
 // The file passed the open but the reader still declined it.
 std::string length_reason(const CacheFileRead &read, int32_t size) {
-  if (read.bytes_read == 0) return "empty";
+  if (read.bytes_read == 0) return "empty: counts as missing";
   if (read.bytes_read >= size && read.file_size >= 0) {
     return std::to_string(read.file_size) + " bytes; at most " + std::to_string(size - 1) +
-           " are accepted";
+           " are read";
   }
   return "could not be read";
 }

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "explain/fallback_trace.h"
 
+#include <errno.h>
+#include <netdb.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 
+#include "cachefiles/layout.h"
 #include "cachefiles/observed_lookup.h"
 #include "explain/address_fact.h"
 #include "explain/cache_file_check.h"
@@ -21,9 +26,11 @@ struct Walk {
   std::string entry_key;
   std::string host;
   int port = 0;
+  WholeTextReason whole_text_reason = WholeTextReason::kNone;
+  std::string last_text;  // of the last file read, before it was parsed
   struct timespec chosen_at = {};
   std::optional<long> resolve_microseconds;
-  int resolver_error = 0;
+  std::string resolve_error;
 };
 
 Walk &walk_of(void *context) {
@@ -36,6 +43,13 @@ void on_realm_lowered(void *context, const char *lowered) {
 
 void on_file(void *context, const CacheFileStep *step) {
   walk_of(context).files.push_back(file_fact(*step));
+  if (step->text != nullptr) walk_of(context).last_text = step->text;
+}
+
+// A key with no comma after it is the one way to have an entry that does
+// not count; anything else means the file has no entry for the key.
+WholeTextReason whole_text_reason(const std::string &text, const char *key) {
+  return text.find(key) != std::string::npos ? WholeTextReason::kNoComma : WholeTextReason::kNoKey;
 }
 
 void on_domain_compared(void *context, const char *domain, int32_t matches) {
@@ -64,6 +78,8 @@ void on_host_chosen(void *context, const char *host, CacheHostSource source, con
   if (walk.rule != HostRule::kDomainController) walk.entry_key = key;
   walk.host = host;
   walk.port = port;
+  if (walk.rule == HostRule::kWholeText)
+    walk.whole_text_reason = whole_text_reason(walk.last_text, key);
   clock_gettime(CLOCK_MONOTONIC, &walk.chosen_at);
 }
 
@@ -74,7 +90,7 @@ void on_resolved(void *context, int32_t /*socket_type*/, int32_t resolver_error,
   clock_gettime(CLOCK_MONOTONIC, &now);
   walk.resolve_microseconds = (now.tv_sec - walk.chosen_at.tv_sec) * 1000000L +
                               (now.tv_nsec - walk.chosen_at.tv_nsec) / 1000;
-  walk.resolver_error = resolver_error;
+  if (resolver_error != 0) walk.resolve_error = gai_strerror(resolver_error);
 }
 
 // The fallback's own lookup for socket_type, with everything it told.
@@ -108,6 +124,13 @@ void take_walk(const Walk &walk, FallbackFacts &facts) {
   facts.entry_key = walk.entry_key;
   facts.host = walk.host;
   facts.port = walk.port;
+  facts.whole_text_reason = walk.whole_text_reason;
+}
+
+// Looked at apart from the walk, which never asks about the folder itself.
+bool state_dir_missing() {
+  struct stat record = {};
+  return stat(std::string(cache_layout::kStateDir).c_str(), &record) != 0 && errno == ENOENT;
 }
 
 }  // namespace
@@ -120,9 +143,11 @@ FallbackFacts trace_fallback(const std::string &realm, const NamedService &servi
     facts.results.push_back(observed_lookup(realm, service, socket_type, walks.back()));
     if (walks.back().resolve_microseconds) {
       facts.resolve_microseconds.push_back(*walks.back().resolve_microseconds);
+      facts.resolve_errors.push_back(walks.back().resolve_error);
     }
     facts.agrees = facts.agrees && same_walk(walks.front(), walks.back());
   }
   take_walk(walks.front(), facts);
+  facts.state_dir_missing = state_dir_missing();
   return facts;
 }

@@ -10,13 +10,14 @@
 namespace {
 
 // Only --help has a short form; the codes of the others are no letters.
-enum OptionCode { kHelp = 'h', kPlugin = 256, kAgentLib, kJson };
+enum OptionCode { kHelp = 'h', kPlugin = 256, kAgentLib, kJson, kVersion };
 
 constexpr struct option kLongOptions[] = {
     {"plugin", required_argument, nullptr, kPlugin},
     {"agent-lib", required_argument, nullptr, kAgentLib},
     {"json", no_argument, nullptr, kJson},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -79,6 +80,9 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
       case kHelp:
         options.help = true;
         return true;
+      case kVersion:
+        options.version = true;
+        return true;
       case ':':
         error = "option " + offending_word(argv) + " needs a value";
         return false;
@@ -126,6 +130,7 @@ std::string usage_text(const char *program) {
          "                   tree on a host without the agent\n"
          "  --json           print the same facts as one JSON object\n"
          "  -h, --help       print this text\n"
+         "  --version        print the version\n"
          "\n"
          "Exit status: 0 the plug-in handed out addresses, 1 it declined, failed\n"
          "or could not be loaded, 2 bad usage, 3 the report could not be written.\n";
