@@ -88,6 +88,7 @@ struct LocatorObject {
 // service_locator, in the order it asks them.
 struct LocatorFolderFacts {
   std::string folder;
+  bool by_name = false;  // asked in the byte order of the names, else the folder's
   std::vector<LocatorObject> locators;
 };
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "support/unique_fd.h"
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr char kSymbol[] = "service_locator";
+
+// Set by the build from the Kerberos library's version.
+constexpr bool kAsksByName = ZEL_KRB5_ASKS_PLUGINS_BY_NAME != 0;
 
 // A table of count entries of T at offset, wholly inside the object.
 template <typename T>
@@ -87,7 +91,7 @@ LocatorFolderFacts scan_locator_folder(const std::string &folder, const std::str
   const bool ours_known = stat(plugin_path.c_str(), &ours) == 0;
   const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folder.c_str()), closedir);
   if (!dir) return facts;
-  // readdir's order, unsorted: the order the Kerberos library asks them in.
+  facts.by_name = kAsksByName;
   while (const struct dirent *entry = readdir(dir.get())) {
     if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
     const std::string path = folder + "/" + entry->d_name;
@@ -96,6 +100,12 @@ LocatorFolderFacts scan_locator_folder(const std::string &folder, const std::str
     const bool is_ours = ours_known && stat(path.c_str(), &record) == 0 &&
                          record.st_dev == ours.st_dev && record.st_ino == ours.st_ino;
     facts.locators.push_back({path, is_ours});
+  }
+  // The folder's own order is readdir's, as read; names sort byte by byte,
+  // so comparing whole paths of one folder is the same.
+  if (facts.by_name) {
+    std::sort(facts.locators.begin(), facts.locators.end(),
+              [](const LocatorObject &a, const LocatorObject &b) { return a.path < b.path; });
   }
   return facts;
 }

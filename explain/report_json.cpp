@@ -142,6 +142,7 @@ std::string locator_json(const LocatorObject &object) {
 
 std::string locator_folder_json(const LocatorFolderFacts &folder) {
   return "{\"folder\":" + js(folder.folder) +
+         ",\"order\":" + js(folder.by_name ? "by_name" : "folder") +
          ",\"objects\":" + array_of(folder.locators, locator_json) + ",\"asked_first\":" +
          (folder.locators.empty() ? "null" : js(folder.locators.front().path)) + "}";
 }

@@ -173,8 +173,10 @@ std::string locator_folder_lines(const LocatorFolderFacts &folder) {
   const auto &all = folder.locators;
   if (all.empty() || (all.size() == 1 && all.front().this_plugin)) return "";
   std::string out = "locate plug-ins in " + escaped(folder.folder) +
-                    ": the Kerberos library asks every object there in the folder's own order "
-                    "(not sorted by name), and the first that answers wins\n";
+                    ": the Kerberos library asks every object there " +
+                    (folder.by_name ? "in the byte order of their file names"
+                                    : "in the folder's own order (not sorted by name)") +
+                    ", and the first that answers wins\n";
   bool ours_listed = false;
   for (size_t i = 0; i < all.size(); ++i) {
     out += "  " + std::to_string(i + 1) + ". " + escaped(all[i].path) +

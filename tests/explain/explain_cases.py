@@ -122,10 +122,13 @@ def resolver_message(host):
 
 
 def first_in_folder():
-    """The locate plug-in the Kerberos library asks first: its folder's own
-    order, which the Kerberos library takes unsorted."""
+    """The locate plug-in the Kerberos library asks first: by the byte order
+    of the names (MIT krb5 1.21 on), else in the folder's own order, which
+    os.listdir keeps as readdir gives it."""
     folder = os.environ["ZEL_KRB5_PLUGIN_DIR"]
     objects = [n for n in os.listdir(folder) if n.endswith(".so")]
+    if os.environ["ZEL_KRB5_ASKS_PLUGINS_BY_NAME"] == "1":
+        objects.sort(key=os.fsencode)
     return os.path.join(folder, objects[0])
 
 
@@ -474,7 +477,7 @@ CASES = {
         "files": {REALM_NAME: GOOD_ENTRIES},
         "installed_plugin": True,
         "exit": 0,
-        "text": ["the Kerberos library asks every object there in the folder's own order",
+        "text": ["the Kerberos library asks every object there in ",
                  "other_locator.so\n", "zel_srv_locator.so (this plug-in)\n",
                  "  asked first: "],
         "absent": ["notes.txt"],
