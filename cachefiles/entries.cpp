@@ -45,6 +45,7 @@ int32_t select_host_reporting(char *host, int32_t host_size, const char *key, ch
   return 0;
 }
 
+// For callers that need only the host.
 int32_t select_host(char *host, int32_t host_size, const char *key, char *text) {
   int32_t from_entry = 0;
   return select_host_reporting(host, host_size, key, text, &from_entry);

@@ -29,6 +29,7 @@ int32_t read_cache_file_reporting(const char *path, char *buffer, int32_t size,
   return 1;
 }
 
+// For callers that need only the verdict.
 int32_t read_cache_file(const char *path, char *buffer, int32_t size) {
   CacheFileRead report;
   return read_cache_file_reporting(path, buffer, size, &report);

@@ -30,6 +30,7 @@ krb5_error_code resolve_host_reporting(const char *host, struct addrinfo **list_
   return 0;
 }
 
+// For callers that need only the Kerberos result.
 krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
                              int32_t port) {
   int32_t resolver_error = 0;
