@@ -6,6 +6,7 @@
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/copy_cut.h"
 #include "cachefiles/layout.h"
+#include "cachefiles/observed_lookup.h"
 
 using cache_layout::kEntryCopySize;
 
@@ -32,11 +33,20 @@ int32_t find_entry_value(char **value_out, char *text, const char *key) {
 
 // A file without an entry for the service names its host with its whole text,
 // so a bare host name serves every service.
-int32_t select_host(char *host, int32_t host_size, const char *key, char *text) {
+int32_t select_host_reporting(char *host, int32_t host_size, const char *key, char *text,
+                              int32_t *from_entry) {
+  *from_entry = 0;
   if (host_size > 0) host[0] = '\0';
   char *value = nullptr;
   if (find_entry_value(&value, text, key) != 0) return ENOMEM;
+  *from_entry = value != nullptr ? 1 : 0;
   copy_cut(host, host_size, value != nullptr ? value : text);
   free(value);
   return 0;
+}
+
+// For callers that need only the host.
+int32_t select_host(char *host, int32_t host_size, const char *key, char *text) {
+  int32_t from_entry = 0;
+  return select_host_reporting(host, host_size, key, text, &from_entry);
 }

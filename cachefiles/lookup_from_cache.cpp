@@ -8,6 +8,7 @@
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/copy_cut.h"
 #include "cachefiles/layout.h"
+#include "cachefiles/observed_lookup.h"
 #include "support/c_case.h"
 
 uint64_t cache_file_buffer_size = cache_layout::kRealmBufferSize;
@@ -31,14 +32,25 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   }
 }
 
+// One file of the walk: read, and told to the observer before anything in
+// it is changed. The step is made only when someone watches.
+[[gnu::always_inline]] inline int32_t read_observed(const char *path, char *buffer, int32_t size,
+                                                    const CacheLookupObserver *observer) {
+  CacheFileRead read;
+  const int32_t taken = read_cache_file_reporting(path, buffer, size, &read);
+  if (observer != nullptr) {
+    const CacheFileStep step = {path, 1, size, read, taken == 1 ? buffer : nullptr};
+    observer->file(observer->context, &step);
+  }
+  return taken;
+}
+
 // The per-realm file decides whenever it was read: 0 with the host in host,
 // or ENOMEM when its entry could not be copied; KRB5_PLUGIN_NO_HANDLE when
 // it was not read and the domain files decide.
-krb5_error_code host_from_realm_file(const char *lowered, const char *key,
-                                     char (&host)[kHostSize]) {
-  // A slash would lead the path out of the agent's directory.
-  if (strchr(lowered, '/') != nullptr) return KRB5_PLUGIN_NO_HANDLE;
-
+[[gnu::always_inline]] inline krb5_error_code host_from_realm_file(
+    const char *lowered, const ServiceRow &service, char (&host)[kHostSize],
+    const CacheLookupObserver *observer) {
   // The folder's prefix and at most 255 characters: never cut. Copied by
   // hand because formatting costs more than the rest of the path work.
   constexpr std::string_view prefix = cache_layout::kRealmFilePathPrefix.view();
@@ -46,28 +58,59 @@ krb5_error_code host_from_realm_file(const char *lowered, const char *key,
   memcpy(path, prefix.data(), prefix.size());
   copy_cut(path + prefix.size(), cache_layout::kPathSize - prefix.size(), lowered);
 
+  // A slash would lead the path out of the agent's directory.
+  if (strchr(lowered, '/') != nullptr) {
+    if (observer != nullptr) {
+      CacheFileStep step = {};
+      step.path = path;
+      step.read.bytes_read = -1;
+      step.read.file_size = -1;
+      observer->file(observer->context, &step);
+    }
+    return KRB5_PLUGIN_NO_HANDLE;
+  }
+
   const auto size = static_cast<int32_t>(cache_file_buffer_size);
   char *text = static_cast<char *>(alloca(cache_file_buffer_size));
   memset(text, 0, cache_file_buffer_size);
-  if (read_cache_file(path, text, size) != 1) return KRB5_PLUGIN_NO_HANDLE;
-  return select_host(host, kHostSize, key, text) == 0 ? 0 : ENOMEM;
+  if (read_observed(path, text, size, observer) != 1) return KRB5_PLUGIN_NO_HANDLE;
+  int32_t from_entry = 0;
+  if (select_host_reporting(host, kHostSize, service.key, text, &from_entry) != 0) return ENOMEM;
+  if (observer != nullptr) {
+    observer->host_chosen(observer->context, host,
+                          from_entry != 0 ? CACHE_HOST_ENTRY : CACHE_HOST_WHOLE_TEXT, service.key,
+                          service.port);
+  }
+  return 0;
 }
 
 // For the agent's own domain, the domain controller serves every service.
-bool host_from_domain_files(const char *lowered, char (&host)[kHostSize]) {
-  if (read_cache_file(cache_layout::kDomainFile.c_str(), host, cache_layout::kNameFileBufferSize) !=
-      1)
+[[gnu::always_inline]] inline bool host_from_domain_files(const char *lowered,
+                                                          const ServiceRow &service,
+                                                          char (&host)[kHostSize],
+                                                          const CacheLookupObserver *observer) {
+  if (read_observed(cache_layout::kDomainFile.c_str(), host, cache_layout::kNameFileBufferSize,
+                    observer) != 1)
     return false;
-  if (!c_case::equal_ignoring_case(lowered, host)) return false;
-  return read_cache_file(cache_layout::kDomainControllerFile.c_str(), host,
-                         cache_layout::kNameFileBufferSize) == 1;
+  const bool matches = c_case::equal_ignoring_case(lowered, host);
+  if (observer != nullptr) observer->domain_compared(observer->context, host, matches ? 1 : 0);
+  if (!matches) return false;
+  if (read_observed(cache_layout::kDomainControllerFile.c_str(), host,
+                    cache_layout::kNameFileBufferSize, observer) != 1)
+    return false;
+  if (observer != nullptr) {
+    observer->host_chosen(observer->context, host, CACHE_HOST_DOMAIN_CONTROLLER, service.key,
+                          service.port);
+  }
+  return true;
 }
 
-}  // namespace
-
-krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
-                                  int32_t socket_type, int32_t /*address_family*/,
-                                  struct addrinfo **list_out) {
+// The walk itself, inlined into both entries, so that the plug-in's, with no
+// observer, has every step's report compiled away.
+[[gnu::always_inline]] inline krb5_error_code walk(const char *realm,
+                                                   enum locate_service_type service_type,
+                                                   int32_t socket_type, struct addrinfo **list_out,
+                                                   const CacheLookupObserver *observer) {
   if (realm == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
   // Nowhere to put a list is the caller's mistake, not an answer: a fixed
   // small code that no Kerberos result shares, as callers have always seen.
@@ -79,13 +122,36 @@ krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type se
 
   char lowered[kLoweredRealmSize];
   lower_realm(lowered, realm);
+  if (observer != nullptr) observer->realm_lowered(observer->context, lowered);
 
   char host[kHostSize];
-  const krb5_error_code from_realm_file = host_from_realm_file(lowered, service->key, host);
+  const krb5_error_code from_realm_file = host_from_realm_file(lowered, *service, host, observer);
   // A passing memory shortage is the host's to report, never a wrong host.
   if (from_realm_file == ENOMEM) return ENOMEM;
-  if (from_realm_file != 0 && !host_from_domain_files(lowered, host)) {
+  if (from_realm_file != 0 && !host_from_domain_files(lowered, *service, host, observer)) {
     return KRB5_PLUGIN_NO_HANDLE;
   }
-  return resolve_host(host, list_out, socket_type, service->port);
+  int32_t resolver_error = 0;
+  const krb5_error_code result =
+      resolve_host_reporting(host, list_out, socket_type, service->port, &resolver_error);
+  if (observer != nullptr) {
+    observer->resolved(observer->context, socket_type, resolver_error, result);
+  }
+  return result;
+}
+
+}  // namespace
+
+krb5_error_code lookup_from_cache_observed(const char *realm, enum locate_service_type service_type,
+                                           int32_t socket_type, int32_t /*address_family*/,
+                                           struct addrinfo **list_out,
+                                           const CacheLookupObserver *observer) {
+  return walk(realm, service_type, socket_type, list_out, observer);
+}
+
+// The plug-in's walk: nobody watches it.
+krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
+                                  int32_t socket_type, int32_t /*address_family*/,
+                                  struct addrinfo **list_out) {
+  return walk(realm, service_type, socket_type, list_out, nullptr);
 }

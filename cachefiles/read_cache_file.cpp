@@ -1,22 +1,36 @@
 // SPDX-License-Identifier: MIT
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/observed_lookup.h"
 #include "safefile/safefile.h"
 #include "support/unique_fd.h"
 
 // The agent's files are trusted only through the strict verified open, and
 // only when one read takes them whole with room left for a terminator.
-int32_t read_cache_file(const char *path, char *buffer, int32_t size) {
-  SafeFileStatus status = SAFE_OK;
-  // Exactly the strict read checks, plus close-on-exec: the descriptor lives
-  // in the host's process, and a thread there may fork and exec meanwhile.
-  UniqueFd fd(safe_open(path, O_RDONLY | O_CLOEXEC, 0, SAFE_STRICT, &status));
+int32_t read_cache_file_reporting(const char *path, char *buffer, int32_t size,
+                                  CacheFileRead *report) {
+  report->bytes_read = -1;
+  report->file_size = -1;
+  UniqueFd fd(safe_open_read_strict(path, &report->status));
   if (fd.get() < 0) return 0;
 
   const ssize_t got = read(fd.get(), buffer, static_cast<size_t>(size));
-  if (got <= 0 || static_cast<int32_t>(got) >= size) return 0;
+  report->bytes_read = got;
+  if (got <= 0) return 0;
+  if (static_cast<int32_t>(got) >= size) {
+    // Measured only once refused, so that the refusal can name the size.
+    struct stat record = {};
+    if (fstat(fd.get(), &record) == 0) report->file_size = record.st_size;
+    return 0;
+  }
   buffer[got] = '\0';
   return 1;
+}
+
+// For callers that need only the verdict.
+int32_t read_cache_file(const char *path, char *buffer, int32_t size) {
+  CacheFileRead report;
+  return read_cache_file_reporting(path, buffer, size, &report);
 }

@@ -5,11 +5,13 @@
 #include <charconv>
 
 #include "cachefiles/cachefiles.h"
+#include "cachefiles/observed_lookup.h"
 
 // The cache files name hosts, the host library wants addresses: IPv4 only,
 // on the service's well-known port, with the caller's socket type.
-krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
-                             int32_t port) {
+krb5_error_code resolve_host_reporting(const char *host, struct addrinfo **list_out,
+                                       int32_t socket_type, int32_t port, int32_t *resolver_error) {
+  *resolver_error = 0;
   if (list_out == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
   *list_out = nullptr;
 
@@ -22,7 +24,15 @@ krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32
   *std::to_chars(port_text, port_text + sizeof port_text - 1, port).ptr = '\0';
 
   struct addrinfo *list = nullptr;
-  if (getaddrinfo(host, port_text, &hints, &list) != 0) return KRB5KDC_ERR_SERVER_NOMATCH;
+  *resolver_error = getaddrinfo(host, port_text, &hints, &list);
+  if (*resolver_error != 0) return KRB5KDC_ERR_SERVER_NOMATCH;
   *list_out = list;
   return 0;
+}
+
+// For callers that need only the Kerberos result.
+krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
+                             int32_t port) {
+  int32_t resolver_error = 0;
+  return resolve_host_reporting(host, list_out, socket_type, port, &resolver_error);
 }

@@ -26,10 +26,12 @@ constexpr std::array<ResultStep, 2> kSteps = {{
       "don't match\""}},
 }};
 
-constexpr std::array<TrailingBlank, 3> kBlanks = {{
-    {'\n', "newline", "a newline"},
-    {'\r', "carriage_return", "a carriage return"},
-    {' ', "space", "a space"},
+// The longer ending first: a carriage return and newline is not a newline.
+constexpr std::array<TrailingBlank, 4> kBlanks = {{
+    {"\r\n", "carriage_return_newline", "a carriage return and newline", "written on Windows?"},
+    {"\n", "newline", "a newline", "written with echo?"},
+    {"\r", "carriage_return", "a carriage return", "written with echo?"},
+    {" ", "space", "a space", "written with echo?"},
 }};
 
 }  // namespace
@@ -48,9 +50,12 @@ NextStep next_without_plugin() {
 }
 
 const TrailingBlank *trailing_blank(const std::string &text) {
-  if (text.empty()) return nullptr;
   for (const TrailingBlank &row : kBlanks) {
-    if (row.byte == text.back()) return &row;
+    if (std::string_view(text).ends_with(row.ending)) return &row;
   }
   return nullptr;
+}
+
+bool plugin_asked(const PluginFacts &plugin) {
+  return plugin.loaded && (!plugin.init_result || *plugin.init_result == 0);
 }

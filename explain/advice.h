@@ -22,14 +22,20 @@ NextStep next_after_lookup(const LookupFact &lookup);
 // What it does when the plug-in cannot be loaded or its init fails.
 NextStep next_without_plugin();
 
+// Whether the Kerberos library asks the plug-in at all: loaded, and its
+// init did not leave it out.
+bool plugin_asked(const PluginFacts &plugin);
+
 struct TrailingBlank {
-  char byte;
+  std::string_view ending;
   std::string_view key;
   std::string_view name;
+  std::string_view guess;  // what likely wrote it
 };
 
-// The blank a text ends in when it is one an editor or echo leaves behind
-// and no host name has; null when the text ends otherwise.
+// The blank a text ends in when it is one an editor, echo or another
+// system leaves behind and no host name has; null when the text ends
+// otherwise.
 const TrailingBlank *trailing_blank(const std::string &text);
 
 #endif  // EXPLAIN_ADVICE_H

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "explain/cache_file_check.h"
 
-#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +8,8 @@
 #include <array>
 #include <string>
 
-#include "cachefiles/cachefiles.h"
 #include "explain/names.h"
 #include "safefile/safefile.h"
-#include "support/unique_fd.h"
 
 namespace {
 
@@ -93,32 +90,33 @@ std::string refusal_reason(SafeFileStatus status, const char *path) {
   return safe_status_reason(status);
 }
 
-// The file passed the open but read_cache_file still declined it.
-std::string length_reason(int fd, int32_t size) {
-  struct stat record = {};
-  if (fstat(fd, &record) != 0) return "could not be read";
-  if (record.st_size == 0) return "empty";
-  if (record.st_size >= size) {
-    return std::to_string(record.st_size) + " bytes; at most " + std::to_string(size - 1) +
-           " are accepted";
+// The file passed the open but the reader still declined it.
+std::string length_reason(const CacheFileRead &read, int32_t size) {
+  if (read.bytes_read == 0) return "empty: counts as missing";
+  if (read.bytes_read >= size && read.file_size >= 0) {
+    return std::to_string(read.file_size) + " bytes; at most " + std::to_string(size - 1) +
+           " are read";
   }
   return "could not be read";
 }
 
 }  // namespace
 
-FileFact check_cache_file(const char *path, char *buffer, int32_t size) {
+FileFact file_fact(const CacheFileStep &step) {
   FileFact fact;
-  fact.path = path;
-  fact.read = read_cache_file(path, buffer, size) == 1;
-  if (fact.read) {
-    fact.length = static_cast<long>(strlen(buffer));
+  fact.path = step.path;
+  if (step.tried == 0) {
+    fact.skipped = true;
+    fact.reason = "the realm contains a slash, so it has no per-realm cache file";
     return fact;
   }
-  // The same open read_cache_file makes, to learn the status it ignores.
-  SafeFileStatus status = SAFE_OK;
-  UniqueFd fd(safe_open(path, O_RDONLY | O_CLOEXEC, 0, SAFE_STRICT, &status));
-  fact.status = status;
-  fact.reason = fd.get() < 0 ? refusal_reason(status, path) : length_reason(fd.get(), size);
+  fact.read = step.text != nullptr;
+  if (fact.read) {
+    fact.length = static_cast<long>(step.read.bytes_read);
+    return fact;
+  }
+  fact.status = step.read.status;
+  fact.reason = step.read.status != SAFE_OK ? refusal_reason(step.read.status, step.path)
+                                            : length_reason(step.read, step.size);
   return fact;
 }

@@ -30,6 +30,9 @@ struct PluginFacts {
   std::string agent_library;  // loaded before the plug-in; empty when none
   bool loaded = false;
   std::string load_error;  // dlerror text, or why the table is unusable
+  // The plug-in could not load because the agent's client library is not
+  // where it looks for it.
+  bool agent_library_missing = false;
   int minor_version = 0;
   std::optional<krb5_error_code> init_result;
   std::vector<LookupFact> lookups;
@@ -43,11 +46,18 @@ struct FileFact {
   int status = 0;      // SafeFileStatus of the strict open
   std::string reason;  // one line; empty when the file was read
   long length = 0;     // bytes taken in, when read
+
+  bool operator==(const FileFact &) const = default;
 };
 
 enum class HostRule { kNone, kEntry, kWholeText, kDomainController };
 
+// Why the per-realm file's whole text names the host.
+enum class WholeTextReason { kNone, kNoKey, kNoComma };
+
 struct FallbackFacts {
+  // The agent's state folder is not there: no cache file can be.
+  bool state_dir_missing = false;
   std::string lowered_realm;
   std::vector<FileFact> files;  // in the order the fallback reads them
   std::optional<std::string> domain_text;
@@ -55,21 +65,41 @@ struct FallbackFacts {
   HostRule rule = HostRule::kNone;
   std::string entry_key;  // "KDC:" or "KPASSWD:"
   std::string host;       // handed to resolution when rule is not kNone
+  WholeTextReason whole_text_reason = WholeTextReason::kNone;
   int port = 0;
-  // lookup_from_cache itself, once per socket type, beside what the trace
-  // above predicts: a disagreement means this explanation is out of date.
+  // lookup_from_cache's answer, once per socket type; the walk above is what
+  // the first of them told. Not agreeing means the second lookup walked
+  // otherwise: the files changed in between.
   std::vector<LookupFact> results;
   bool agrees = true;
-  // How long the walk's own resolution of the host took, per probed socket
+  // How long the fallback's resolution of the host took, per probed socket
   // type; empty when there was no host.
   std::vector<long> resolve_microseconds;
+  // The resolver's message per probed socket type; empty when it resolved.
+  std::vector<std::string> resolve_errors;
+};
+
+struct LocatorObject {
+  std::string path;
+  bool this_plugin = false;
+};
+
+// The objects of the Kerberos library's plug-in folder that define
+// service_locator, in the order it asks them.
+struct LocatorFolderFacts {
+  std::string folder;
+  bool by_name = false;  // asked in the byte order of the names, else the folder's
+  std::vector<LocatorObject> locators;
 };
 
 struct Facts {
   std::string realm;
   std::string service;  // kdc, master_kdc or kpasswd
+  // Realms are case-sensitive; one with lower-case letters is rarely meant.
+  bool realm_has_lower_case = false;
   PluginFacts plugin;
   FallbackFacts fallback;
+  LocatorFolderFacts locator_folder;
   // Set when the plug-in ran: whether each of its lookups gave exactly the
   // fallback's answer. When not, the answer came from the agent.
   std::optional<bool> plugin_same_as_fallback;

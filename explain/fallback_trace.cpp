@@ -1,135 +1,153 @@
 // SPDX-License-Identifier: MIT
 #include "explain/fallback_trace.h"
 
-#include <stdlib.h>
+#include <errno.h>
+#include <netdb.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 
-#include <memory>
-#include <vector>
-
-#include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
+#include "cachefiles/observed_lookup.h"
 #include "explain/address_fact.h"
 #include "explain/cache_file_check.h"
 #include "explain/plugin_probe.h"
 #include "support/addrinfo_list.h"
-#include "support/c_case.h"
 
 namespace {
 
-using cache_layout::kHostSize;
-using cache_layout::kNameFileBufferSize;
+// What one lookup_from_cache told, step by step.
+struct Walk {
+  std::string lowered_realm;
+  std::vector<FileFact> files;
+  std::optional<std::string> domain_text;
+  std::optional<bool> domain_matches;
+  HostRule rule = HostRule::kNone;
+  std::string entry_key;
+  std::string host;
+  int port = 0;
+  WholeTextReason whole_text_reason = WholeTextReason::kNone;
+  std::string last_text;  // of the last file read, before it was parsed
+  struct timespec chosen_at = {};
+  std::optional<long> resolve_microseconds;
+  std::string resolve_error;
+};
 
-// The fallback lowers at most this many characters of the realm.
-constexpr size_t kRealmLimit = cache_layout::kLoweredRealmSize - 1;
-
-// Lowered by the same C-locale rule as the fallback, whatever the locale.
-std::string lower_realm(const std::string &realm) {
-  std::string lowered = realm.substr(0, kRealmLimit);
-  for (char &c : lowered) c = c_case::lower(c);
-  return lowered;
+Walk &walk_of(void *context) {
+  return *static_cast<Walk *>(context);
 }
 
-// Whether the per-realm text has an entry for key, asked of the real parser
-// on a copy so that the text itself stays whole for select_host.
-bool has_entry(const std::vector<char> &text, const std::string &key) {
-  std::vector<char> copy = text;
-  char *value = nullptr;
-  find_entry_value(&value, copy.data(), key.c_str());
-  const bool found = value != nullptr;
-  free(value);
-  return found;
+void on_realm_lowered(void *context, const char *lowered) {
+  walk_of(context).lowered_realm = lowered;
 }
 
-// Step one: the per-realm file decides whenever it was read.
-bool host_from_realm_file(const NamedService &service, FallbackFacts &facts) {
-  const std::string path =
-      std::string(cache_layout::kRealmFilePathPrefix.view()) + facts.lowered_realm;
-  if (facts.lowered_realm.find('/') != std::string::npos) {
-    FileFact skipped;
-    skipped.path = path;
-    skipped.skipped = true;
-    skipped.reason = "the realm contains a slash, so it has no per-realm cache file";
-    facts.files.push_back(skipped);
-    return false;
+void on_file(void *context, const CacheFileStep *step) {
+  walk_of(context).files.push_back(file_fact(*step));
+  if (step->text != nullptr) walk_of(context).last_text = step->text;
+}
+
+// A key with no comma after it is the one way to have an entry that does
+// not count; anything else means the file has no entry for the key.
+WholeTextReason whole_text_reason(const std::string &text, const char *key) {
+  return text.find(key) != std::string::npos ? WholeTextReason::kNoComma : WholeTextReason::kNoKey;
+}
+
+void on_domain_compared(void *context, const char *domain, int32_t matches) {
+  walk_of(context).domain_text = domain;
+  walk_of(context).domain_matches = matches != 0;
+}
+
+constexpr HostRule rule_of(CacheHostSource source) {
+  switch (source) {
+    case CACHE_HOST_ENTRY:
+      return HostRule::kEntry;
+    case CACHE_HOST_WHOLE_TEXT:
+      return HostRule::kWholeText;
+    case CACHE_HOST_DOMAIN_CONTROLLER:
+      return HostRule::kDomainController;
   }
-  std::vector<char> text(cache_file_buffer_size, '\0');
-  facts.files.push_back(
-      check_cache_file(path.c_str(), text.data(), static_cast<int32_t>(cache_file_buffer_size)));
-  if (!facts.files.back().read) return false;
-
-  facts.entry_key = service.row.key;
-  facts.rule = has_entry(text, facts.entry_key) ? HostRule::kEntry : HostRule::kWholeText;
-  char host[kHostSize];
-  select_host(host, kHostSize, facts.entry_key.c_str(), text.data());
-  facts.host = host;
-  return true;
+  return HostRule::kNone;
 }
 
-// Step two: the domain controller, only for the agent's own domain.
-bool host_from_domain_files(FallbackFacts &facts) {
-  char text[kNameFileBufferSize];
-  facts.files.push_back(
-      check_cache_file(cache_layout::kDomainFile.c_str(), text, kNameFileBufferSize));
-  if (!facts.files.back().read) return false;
-  facts.domain_text = text;
-  facts.domain_matches = c_case::equal_ignoring_case(facts.lowered_realm.c_str(), text);
-  if (!*facts.domain_matches) return false;
-
-  facts.files.push_back(
-      check_cache_file(cache_layout::kDomainControllerFile.c_str(), text, kNameFileBufferSize));
-  if (!facts.files.back().read) return false;
-  facts.rule = HostRule::kDomainController;
-  facts.host = text;
-  return true;
+// The clock starts here: the host is resolved right after.
+void on_host_chosen(void *context, const char *host, CacheHostSource source, const char *key,
+                    int32_t port) {
+  Walk &walk = walk_of(context);
+  walk.rule = rule_of(source);
+  // Only the per-realm file has entries to choose from.
+  if (walk.rule != HostRule::kDomainController) walk.entry_key = key;
+  walk.host = host;
+  walk.port = port;
+  if (walk.rule == HostRule::kWholeText)
+    walk.whole_text_reason = whole_text_reason(walk.last_text, key);
+  clock_gettime(CLOCK_MONOTONIC, &walk.chosen_at);
 }
 
-long microseconds_since(const struct timespec &start) {
+void on_resolved(void *context, int32_t /*socket_type*/, int32_t resolver_error,
+                 krb5_error_code /*result*/) {
+  Walk &walk = walk_of(context);
   struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
+  walk.resolve_microseconds = (now.tv_sec - walk.chosen_at.tv_sec) * 1000000L +
+                              (now.tv_nsec - walk.chosen_at.tv_nsec) / 1000;
+  if (resolver_error != 0) walk.resolve_error = gai_strerror(resolver_error);
 }
 
-// What the walk above predicts lookup_from_cache answers for socket_type,
-// and how long resolving the host took.
-LookupFact predicted_result(FallbackFacts &facts, int socket_type) {
-  LookupFact predicted;
-  predicted.socket_type = socket_type;
-  if (facts.rule == HostRule::kNone) {
-    predicted.result = KRB5_PLUGIN_NO_HANDLE;
-    return predicted;
-  }
+// The fallback's own lookup for socket_type, with everything it told.
+LookupFact observed_lookup(const std::string &realm, const NamedService &service, int socket_type,
+                           Walk &walk) {
+  const CacheLookupObserver observer = {
+      &walk, on_realm_lowered, on_file, on_domain_compared, on_host_chosen, on_resolved};
+  LookupFact result;
+  result.socket_type = socket_type;
   AddrInfoList list;
-  struct timespec start = {};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  predicted.result = resolve_host(facts.host.c_str(), list.out(), socket_type, facts.port);
-  facts.resolve_microseconds.push_back(microseconds_since(start));
-  predicted.addresses = address_facts(list.get());
-  return predicted;
+  result.result = lookup_from_cache_observed(realm.c_str(), service.row.type, socket_type,
+                                             AF_UNSPEC, list.out(), &observer);
+  result.addresses = address_facts(list.get());
+  return result;
 }
 
-LookupFact real_result(const std::string &realm, const NamedService &service, int socket_type) {
-  LookupFact real;
-  real.socket_type = socket_type;
-  AddrInfoList list;
-  real.result =
-      lookup_from_cache(realm.c_str(), service.row.type, socket_type, AF_UNSPEC, list.out());
-  real.addresses = address_facts(list.get());
-  return real;
+// Whether two lookups read the same files to the same host; they differ
+// only when the files changed between them.
+bool same_walk(const Walk &a, const Walk &b) {
+  return a.files == b.files && a.domain_text == b.domain_text && a.rule == b.rule &&
+         a.host == b.host && a.port == b.port;
+}
+
+// The first lookup's walk stands for both.
+void take_walk(const Walk &walk, FallbackFacts &facts) {
+  facts.lowered_realm = walk.lowered_realm;
+  facts.files = walk.files;
+  facts.domain_text = walk.domain_text;
+  facts.domain_matches = walk.domain_matches;
+  facts.rule = walk.rule;
+  facts.entry_key = walk.entry_key;
+  facts.host = walk.host;
+  facts.port = walk.port;
+  facts.whole_text_reason = walk.whole_text_reason;
+}
+
+// Looked at apart from the walk, which never asks about the folder itself.
+bool state_dir_missing() {
+  struct stat record = {};
+  return stat(std::string(cache_layout::kStateDir).c_str(), &record) != 0 && errno == ENOENT;
 }
 
 }  // namespace
 
 FallbackFacts trace_fallback(const std::string &realm, const NamedService &service) {
   FallbackFacts facts;
-  facts.lowered_realm = lower_realm(realm);
-  if (host_from_realm_file(service, facts) || host_from_domain_files(facts)) {
-    facts.port = service.row.port;
-  }
+  std::vector<Walk> walks;
   for (int socket_type : kProbedSocketTypes) {
-    facts.results.push_back(real_result(realm, service, socket_type));
-    facts.agrees =
-        facts.agrees && same_answer(predicted_result(facts, socket_type), facts.results.back());
+    walks.emplace_back();
+    facts.results.push_back(observed_lookup(realm, service, socket_type, walks.back()));
+    if (walks.back().resolve_microseconds) {
+      facts.resolve_microseconds.push_back(*walks.back().resolve_microseconds);
+      facts.resolve_errors.push_back(walks.back().resolve_error);
+    }
+    facts.agrees = facts.agrees && same_walk(walks.front(), walks.back());
   }
+  take_walk(walks.front(), facts);
+  facts.state_dir_missing = state_dir_missing();
   return facts;
 }

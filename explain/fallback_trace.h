@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Walks the cache-file fallback step by step for one realm and service,
-// using the fallback's own reading, entry and resolution functions, and
-// checks the walk against the fallback's real answer.
+// Runs the cache-file fallback's own lookup for one realm and service with
+// an observer, and keeps what it told of its walk.
 #ifndef EXPLAIN_FALLBACK_TRACE_H
 #define EXPLAIN_FALLBACK_TRACE_H
 
@@ -10,8 +9,8 @@
 #include "explain/facts.h"
 #include "explain/services.h"
 
-// Which files the fallback reads, in its order, what it takes from them and
-// what lookup_from_cache answers for each probed socket type.
+// Which files the fallback read, in its order, what it took from them and
+// what lookup_from_cache answered for each probed socket type.
 FallbackFacts trace_fallback(const std::string &realm, const NamedService &service);
 
 #endif  // EXPLAIN_FALLBACK_TRACE_H

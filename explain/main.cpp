@@ -13,6 +13,7 @@
 #include "explain/address_fact.h"
 #include "explain/facts.h"
 #include "explain/fallback_trace.h"
+#include "explain/locator_scan.h"
 #include "explain/options.h"
 #include "explain/plugin_probe.h"
 #include "explain/report.h"
@@ -44,10 +45,13 @@ std::optional<bool> same_as_fallback(const PluginFacts &plugin, const FallbackFa
 Facts gather_facts(const Options &options) {
   Facts facts;
   facts.realm = options.realm;
+  facts.realm_has_lower_case = std::any_of(options.realm.begin(), options.realm.end(),
+                                           [](char c) { return c >= 'a' && c <= 'z'; });
   facts.service = std::string(options.service->name);
   facts.plugin = probe_plugin(options.plugin_path, options.agent_lib_dir, options.service->row.type,
                               options.realm);
   facts.fallback = trace_fallback(options.realm, *options.service);
+  facts.locator_folder = scan_locator_folder(ZEL_KRB5_PLUGIN_DIR, options.plugin_path);
   facts.plugin_same_as_fallback = same_as_fallback(facts.plugin, facts.fallback);
   facts.found_addresses = plugin_found_addresses(facts.plugin);
   facts.slow_resolve_microseconds = options.slow_resolve_microseconds;
@@ -89,6 +93,7 @@ int main(int argc, char **argv) {
     return kBadUsage;
   }
   if (options.help) return write_out(usage_text(argv[0])) ? 0 : kWriteFailed;
+  if (options.version) return write_out("zel-locator-explain " ZEL_VERSION "\n") ? 0 : kWriteFailed;
   const Facts facts = gather_facts(options);
   if (!write_out(options.json ? json_report(facts) : text_report(facts))) return kWriteFailed;
   return facts.found_addresses ? kFoundAddresses : kNoAddress;

@@ -14,12 +14,14 @@ constexpr int kHelp = 'h';
 constexpr int kPlugin = 256;
 constexpr int kAgentLib = 257;
 constexpr int kJson = 258;
+constexpr int kVersion = 259;
 
 constexpr struct option kLongOptions[] = {
     {"plugin", required_argument, nullptr, kPlugin},
     {"agent-lib", required_argument, nullptr, kAgentLib},
     {"json", no_argument, nullptr, kJson},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -49,6 +51,14 @@ std::string offending_word(char **argv) {
   return escaped(argv[optind - 1]);
 }
 
+// An unknown letter inside a bundle ("-xq") leaves optind on the bundle, so
+// the word before it would be blamed: name the letter itself. A long option
+// getopt does not know leaves optopt at 0.
+std::string unknown_option(char **argv) {
+  if (optopt != 0) return "-" + escaped(std::string(1, static_cast<char>(optopt)));
+  return offending_word(argv);
+}
+
 }  // namespace
 
 bool parse_options(int argc, char **argv, Options &options, std::string &error) {
@@ -74,11 +84,14 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
       case kHelp:
         options.help = true;
         return true;
+      case kVersion:
+        options.version = true;
+        return true;
       case ':':
         error = "option " + offending_word(argv) + " needs a value";
         return false;
       default:
-        error = "unknown option " + offending_word(argv);
+        error = "unknown option " + unknown_option(argv);
         return false;
     }
   }
@@ -121,6 +134,7 @@ std::string usage_text(const char *program) {
          "                   tree on a host without the agent\n"
          "  --json           print the same facts as one JSON object\n"
          "  -h, --help       print this text\n"
+         "  --version        print the version\n"
          "\n"
          "Exit status: 0 the plug-in handed out addresses, 1 it declined, failed\n"
          "or could not be loaded, 2 bad usage, 3 the report could not be written.\n";

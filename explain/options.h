@@ -14,6 +14,7 @@ struct Options {
   std::string agent_lib_dir;  // empty: the plug-in finds libquor.so.0 itself
   bool json = false;
   bool help = false;
+  bool version = false;
   // Resolving a host for longer than this earns a warning.
   long slow_resolve_microseconds = 0;
 };

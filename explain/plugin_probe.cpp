@@ -22,6 +22,11 @@ int collect_address(void *data, int socket_type, struct sockaddr *address) {
   return 0;
 }
 
+// The loader names a NEEDED object it found nowhere by its soname first.
+bool names_missing_agent_library(const std::string &error) {
+  return error.find("libquor.so.0: cannot open shared object file") != std::string::npos;
+}
+
 std::string dl_error_text() {
   const char *text = dlerror();
   return text != nullptr ? text : "unknown dynamic loader error";
@@ -70,6 +75,8 @@ PluginFacts probe_plugin(const std::string &path, const std::string &agent_lib_d
   LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!library) {
     facts.load_error = dl_error_text();
+    facts.agent_library_missing =
+        agent_lib_dir.empty() && names_missing_agent_library(facts.load_error);
     return facts;
   }
   const auto *table = static_cast<const krb5plugin_service_locate_ftable *>(

@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "cachefiles/layout.h"
 #include "explain/advice.h"
 #include "explain/names.h"
 #include "explain/report.h"
+#include "safefile/safefile.h"
 
 namespace {
 
@@ -68,7 +70,9 @@ std::string plugin_json(const PluginFacts &p) {
   std::string out =
       "{\"path\":" + js(p.path) +
       ",\"agent_library\":" + (p.agent_library.empty() ? "null" : js(p.agent_library)) +
-      ",\"loaded\":" + jb(p.loaded) + ",\"error\":" + (p.loaded ? "null" : js(p.load_error));
+      ",\"loaded\":" + jb(p.loaded) + ",\"error\":" + (p.loaded ? "null" : js(p.load_error)) +
+      ",\"agent_library_missing\":" + jb(p.agent_library_missing) +
+      ",\"agent_library_dir\":" + js(ZEL_AGENT_LIBDIR);
   if (p.loaded) out += ",\"minor_version\":" + std::to_string(p.minor_version);
   if (p.init_result) {
     out += ",\"init_result\":" + std::to_string(*p.init_result) +
@@ -83,7 +87,9 @@ std::string file_json(const FileFact &f) {
   std::string out =
       "{\"path\":" + js(f.path) + ",\"skipped\":" + jb(f.skipped) + ",\"read\":" + jb(f.read);
   if (f.read) return out + ",\"length\":" + std::to_string(f.length) + "}";
-  if (!f.skipped) out += ",\"status\":" + js(safe_status_name(f.status));
+  // A file that passed the open was refused for its length, not a status.
+  if (!f.skipped)
+    out += ",\"status\":" + (f.status == SAFE_OK ? "null" : js(safe_status_name(f.status)));
   return out + ",\"reason\":" + js(f.reason) + "}";
 }
 
@@ -109,15 +115,43 @@ std::string blank_json(const std::string &text) {
 std::string resolve_json(const FallbackFacts &f) {
   std::string out = "[";
   for (size_t i = 0; i < f.resolve_microseconds.size() && i < f.results.size(); ++i) {
+    const std::string &error = f.resolve_errors[i];
     out += std::string(i == 0 ? "" : ",") +
            "{\"socket_type\":" + js(socket_type_name(f.results[i].socket_type)) +
-           ",\"microseconds\":" + std::to_string(f.resolve_microseconds[i]) + "}";
+           ",\"microseconds\":" + std::to_string(f.resolve_microseconds[i]) +
+           ",\"error\":" + (error.empty() ? "null" : js(error)) + "}";
   }
   return out + "]";
 }
 
-std::string fallback_json(const FallbackFacts &f) {
-  std::string out = "{\"lowered_realm\":" + js(f.lowered_realm) +
+std::string whole_text_reason_json(WholeTextReason reason) {
+  switch (reason) {
+    case WholeTextReason::kNoKey:
+      return js("no_entry");
+    case WholeTextReason::kNoComma:
+      return js("no_comma_after_value");
+    case WholeTextReason::kNone:
+      break;
+  }
+  return "null";
+}
+
+std::string locator_json(const LocatorObject &object) {
+  return "{\"path\":" + js(object.path) + ",\"this_plugin\":" + jb(object.this_plugin) + "}";
+}
+
+std::string locator_folder_json(const LocatorFolderFacts &folder) {
+  return "{\"folder\":" + js(folder.folder) +
+         ",\"order\":" + js(folder.by_name ? "by_name" : "folder") +
+         ",\"objects\":" + array_of(folder.locators, locator_json) + ",\"asked_first\":" +
+         (folder.locators.empty() ? "null" : js(folder.locators.front().path)) + "}";
+}
+
+std::string fallback_json(const FallbackFacts &f, bool used) {
+  std::string out = "{\"used\":" + jb(used) +
+                    ",\"state_dir\":" + js(std::string(cache_layout::kStateDir)) +
+                    ",\"state_dir_missing\":" + jb(f.state_dir_missing) +
+                    ",\"lowered_realm\":" + js(f.lowered_realm) +
                     ",\"files\":" + array_of(f.files, file_json) + ",\"domain\":";
   out += f.domain_text ? "{\"text\":" + js(*f.domain_text) +
                              ",\"matches\":" + jb(f.domain_matches.value_or(false)) +
@@ -127,8 +161,8 @@ std::string fallback_json(const FallbackFacts &f) {
   if (f.rule != HostRule::kNone) {
     out += ",\"entry_key\":" + js(f.entry_key) + ",\"host\":" + js(f.host) +
            ",\"port\":" + std::to_string(f.port) +
-           ",\"host_ends_in\":" + (f.rule == HostRule::kEntry ? "null" : blank_json(f.host)) +
-           ",\"resolve\":" + resolve_json(f);
+           ",\"whole_text_reason\":" + whole_text_reason_json(f.whole_text_reason) +
+           ",\"host_ends_in\":" + blank_json(f.host) + ",\"resolve\":" + resolve_json(f);
   }
   return out + ",\"results\":" + array_of(f.results, lookup_json) +
          ",\"agrees_with_lookup_from_cache\":" + jb(f.agrees) + "}";
@@ -138,8 +172,11 @@ std::string fallback_json(const FallbackFacts &f) {
 
 std::string json_report(const Facts &facts) {
   return "{\"realm\":" + js(facts.realm) + ",\"service\":" + js(facts.service) +
+         ",\"realm_has_lower_case\":" + jb(facts.realm_has_lower_case) +
          ",\"plugin\":" + plugin_json(facts.plugin) +
-         ",\"fallback\":" + fallback_json(facts.fallback) + ",\"plugin_same_as_fallback\":" +
+         ",\"fallback\":" + fallback_json(facts.fallback, plugin_asked(facts.plugin)) +
+         ",\"locator_folder\":" + locator_folder_json(facts.locator_folder) +
+         ",\"plugin_same_as_fallback\":" +
          (facts.plugin_same_as_fallback ? jb(*facts.plugin_same_as_fallback) : "null") +
          ",\"found_addresses\":" + jb(facts.found_addresses) +
          ",\"slow_resolve\":" + jb(facts.slow_resolve) +

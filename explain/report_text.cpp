@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "cachefiles/layout.h"
 #include "explain/advice.h"
 #include "explain/names.h"
 #include "explain/report.h"
+#include "safefile/safefile.h"
 
 namespace {
 
@@ -40,8 +42,13 @@ std::string plugin_lines(const PluginFacts &p) {
     out += "  agent library " + escaped(p.agent_library) + " loaded first\n";
   }
   if (!p.loaded) {
-    return out + "  not loadable: " + escaped(p.load_error) + "\n" +
-           next_line(next_without_plugin());
+    out += "  not loadable: " + escaped(p.load_error) + "\n";
+    if (p.agent_library_missing) {
+      out += "  the agent's client library libquor.so.0 is not in " ZEL_AGENT_LIBDIR
+             ", where the plug-in looks for it; the agent's package provides it: install or "
+             "repair the agent\n";
+    }
+    return out + next_line(next_without_plugin());
   }
   out += "  loaded; service_locator minor_version " + std::to_string(p.minor_version) + "\n";
   if (p.init_result && *p.init_result != 0) return out + init_line(*p.init_result);
@@ -54,6 +61,8 @@ std::string file_line(size_t number, const FileFact &f) {
   std::string out = "  " + std::to_string(number) + ". " + escaped(f.path) + ": ";
   if (f.skipped) return out + "not tried: " + escaped(f.reason) + "\n";
   if (f.read) return out + "read (" + std::to_string(f.length) + " bytes)\n";
+  // A file that passed the open has a reason of its own, not a status.
+  if (f.status == SAFE_OK) return out + "not read: " + escaped(f.reason) + "\n";
   return out + "not read: " + safe_status_name(f.status) + ": " + escaped(f.reason) + "\n";
 }
 
@@ -61,18 +70,37 @@ std::string file_line(size_t number, const FileFact &f) {
 std::string blank_hint(const char *what, const std::string &text) {
   const TrailingBlank *blank = trailing_blank(text);
   if (blank == nullptr) return "";
-  return "  hint: the " + std::string(what) + " ends in " + std::string(blank->name) +
-         " (written with echo?); write the file with printf '%s' instead\n";
+  return "  hint: the " + std::string(what) + " ends in " + std::string(blank->name) + " (" +
+         std::string(blank->guess) + "); write the file with printf '%s' instead\n";
+}
+
+// The same slip inside an entry, where the comma comes after the blank.
+std::string entry_blank_hint(const std::string &key, const std::string &value) {
+  const TrailingBlank *blank = trailing_blank(value);
+  if (blank == nullptr) return "";
+  return "  hint: the " + quoted(key) + " entry's value ends in " + std::string(blank->name) +
+         " (" + std::string(blank->guess) + "); put the comma right after the host name\n";
+}
+
+std::string whole_text_line(const FallbackFacts &f, const std::string &where) {
+  const std::string start = "  host " + quoted(f.host) + ", the whole text";
+  if (f.whole_text_reason == WholeTextReason::kNoComma) {
+    return start + ": the " + quoted(f.entry_key) +
+           " entry has no comma after its value, so it does not count," + where +
+           "  hint: end the entry's value with a comma, as in " + quoted(f.entry_key + "host,") +
+           "\n";
+  }
+  return start + " (no " + quoted(f.entry_key) + " entry in the file)," + where;
 }
 
 std::string host_line(const FallbackFacts &f) {
   const std::string where = " port " + std::to_string(f.port) + "\n";
   switch (f.rule) {
     case HostRule::kEntry:
-      return "  host " + quoted(f.host) + " from the " + quoted(f.entry_key) + " entry," + where;
+      return "  host " + quoted(f.host) + " from the " + quoted(f.entry_key) + " entry," + where +
+             entry_blank_hint(f.entry_key, f.host);
     case HostRule::kWholeText:
-      return "  host " + quoted(f.host) + ", the whole text (no " + quoted(f.entry_key) +
-             " entry: a key followed later by a comma)," + where + blank_hint("host", f.host);
+      return whole_text_line(f, where) + blank_hint("host", f.host);
     case HostRule::kDomainController:
       return "  host " + quoted(f.host) + " from the domain-controller file," + where +
              blank_hint("host", f.host);
@@ -97,6 +125,13 @@ std::string resolve_lines(const Facts &facts) {
            socket_type_name(f.results[i].socket_type);
   }
   out += "\n";
+  std::string said;
+  for (const std::string &error : f.resolve_errors) {
+    if (error.empty() || error == said) continue;
+    out += "  " + quoted(f.host) + " does not resolve: " + escaped(error) +
+           "; correct the name in the file, or make it resolve (/etc/hosts, DNS)\n";
+    said = error;
+  }
   if (facts.slow_resolve) {
     out += "  warning: resolving took longer than " +
            milliseconds(facts.slow_resolve_microseconds) +
@@ -107,9 +142,19 @@ std::string resolve_lines(const Facts &facts) {
 
 std::string fallback_lines(const Facts &facts) {
   const FallbackFacts &f = facts.fallback;
-  std::string out = "cache-file fallback (asked when the agent has no session or no answer)\n";
+  std::string out =
+      plugin_asked(facts.plugin)
+          ? "cache-file fallback (asked when the agent has no session or no answer)\n"
+          : "cache-file fallback (not used at all: the Kerberos library skips the plug-in; "
+            "this is what it would answer once the plug-in loads)\n";
   out += "  realm lowered: " + quoted(f.lowered_realm) + "\n";
-  for (size_t i = 0; i < f.files.size(); ++i) out += file_line(i + 1, f.files[i]);
+  if (f.state_dir_missing) {
+    out += "  the agent's state folder " + std::string(cache_layout::kStateDir) +
+           " does not exist, so there are no cache files: is the agent installed, and has it "
+           "run?\n";
+  } else {
+    for (size_t i = 0; i < f.files.size(); ++i) out += file_line(i + 1, f.files[i]);
+  }
   if (f.domain_text && f.domain_matches) {
     out += "  domain " + quoted(*f.domain_text) +
            (*f.domain_matches ? " matches" : " does not match") +
@@ -117,7 +162,31 @@ std::string fallback_lines(const Facts &facts) {
   }
   out += host_line(f) + resolve_lines(facts);
   for (const LookupFact &l : f.results) out += lookup_line("lookup_from_cache", l);
-  if (!f.agrees) out += "  warning: this walk does not match lookup_from_cache's own answer\n";
+  if (!f.agrees) {
+    out += "  warning: the cache files changed between the two lookups; run the command again\n";
+  }
+  return out;
+}
+
+// Shown only when another object beside this plug-in could answer first.
+std::string locator_folder_lines(const LocatorFolderFacts &folder) {
+  const auto &all = folder.locators;
+  if (all.empty() || (all.size() == 1 && all.front().this_plugin)) return "";
+  std::string out = "locate plug-ins in " + escaped(folder.folder) +
+                    ": the Kerberos library asks every object there " +
+                    (folder.by_name ? "in the byte order of their file names"
+                                    : "in the folder's own order (not sorted by name)") +
+                    ", and the first that answers wins\n";
+  bool ours_listed = false;
+  for (size_t i = 0; i < all.size(); ++i) {
+    out += "  " + std::to_string(i + 1) + ". " + escaped(all[i].path) +
+           (all[i].this_plugin ? " (this plug-in)\n" : "\n");
+    ours_listed = ours_listed || all[i].this_plugin;
+  }
+  if (all.front().this_plugin) return out + "  asked first: this plug-in\n";
+  out += "  asked first: " + escaped(all.front().path) +
+         ", another plug-in: whenever it answers, this plug-in is not asked\n";
+  if (!ours_listed) out += "  this plug-in is not in the folder\n";
   return out;
 }
 
@@ -125,10 +194,23 @@ std::string fallback_lines(const Facts &facts) {
 
 std::string text_report(const Facts &facts) {
   std::string out = "realm " + quoted(facts.realm) + ", service " + facts.service + "\n";
+  if (facts.realm_has_lower_case) {
+    out +=
+        "  note: realms are case-sensitive, and the Kerberos library asks for the realm as "
+        "written; a realm is almost always named in upper case\n";
+  }
   out += plugin_lines(facts.plugin);
   out += fallback_lines(facts);
-  out += facts.found_addresses ? "result: the plug-in handed out addresses\n"
-                               : "result: the plug-in handed out no address\n";
+  out += locator_folder_lines(facts.locator_folder);
+  if (facts.found_addresses) {
+    out += "result: the plug-in handed out addresses\n";
+  } else if (!plugin_asked(facts.plugin)) {
+    out +=
+        "result: the plug-in handed out no address: the Kerberos library skips it, so "
+        "neither the agent nor the cache files are used\n";
+  } else {
+    out += "result: the plug-in handed out no address\n";
+  }
   if (facts.plugin_same_as_fallback) {
     out += *facts.plugin_same_as_fallback
                ? "source: the plug-in's answer is the cache-file fallback's\n"

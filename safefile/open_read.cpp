@@ -15,8 +15,10 @@ int open_flags_for(int open_flags, uint32_t check_flags) {
   // O_NONBLOCK keeps a FIFO or device at the path from stalling the caller;
   // O_NOCTTY keeps a terminal at the path from becoming the controlling
   // terminal of a session leader, even though the check refuses it;
-  // O_TRUNC waits until the file is known to be the right one.
-  const int flags = (open_flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY;
+  // O_TRUNC waits until the file is known to be the right one;
+  // O_CLOEXEC because callers live in other programs' processes, where any
+  // thread may fork and exec while the descriptor is open.
+  const int flags = (open_flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   return (check_flags & SAFE_FOLLOW_LINKS) != 0 ? flags : flags | O_NOFOLLOW;
 }
 

@@ -76,9 +76,10 @@ SafeFileStatus safe_check_opened(const char *path, int fd, uint32_t check_flags)
 /* Every open the library makes goes through safe_open, which adds O_NONBLOCK,
  * so that a FIFO or device at the path cannot make the caller wait, and
  * O_NOCTTY, so that a terminal at the path never becomes the controlling
- * terminal of a caller that leads a session without one. A descriptor it
- * returns, and the one under every stream, keeps O_NONBLOCK: nothing clears
- * it.
+ * terminal of a caller that leads a session without one, and O_CLOEXEC, so
+ * that no program the caller's process executes inherits it. A descriptor
+ * it returns, and the one under every stream, keeps O_NONBLOCK and
+ * FD_CLOEXEC: nothing clears them.
  * Without SAFE_FOLLOW_LINKS it also adds O_NOFOLLOW, for reading and writing
  * alike: a symbolic link at the path is refused with SAFE_IS_SYMLINK without
  * its target being opened, so a FIFO, device or file that the link names is

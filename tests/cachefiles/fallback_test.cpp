@@ -21,6 +21,7 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
+#include "cachefiles/observed_lookup.h"
 #include "open_seam.h"
 #include "resolve_seam.h"
 #include "test_files.h"
@@ -102,6 +103,42 @@ Answer look_up(const char *realm, int service_type, int32_t socket_type, int32_t
   }
   freeaddrinfo(list);
   return answer;
+}
+
+// What an observer was told of one walk, and what the walk opened meanwhile.
+struct Told {
+  krb5_error_code code = 0;
+  std::vector<std::string> tried;  // paths told as tried, in order
+  std::vector<std::string> opened;
+  int hosts_chosen = 0;
+  int resolutions = 0;
+};
+
+Told &told_of(void *context) {
+  return *static_cast<Told *>(context);
+}
+
+Told look_up_observed(const char *realm, int service_type) {
+  Told told;
+  const CacheLookupObserver observer = {
+      &told,
+      [](void *, const char *) {},
+      [](void *context, const CacheFileStep *step) {
+        if (step->tried != 0) told_of(context).tried.push_back(step->path);
+      },
+      [](void *, const char *, int32_t) {},
+      [](void *context, const char *, CacheHostSource, const char *, int32_t) {
+        ++told_of(context).hosts_chosen;
+      },
+      [](void *context, int32_t, int32_t, krb5_error_code) { ++told_of(context).resolutions; },
+  };
+  open_seam::clear();
+  struct addrinfo *list = nullptr;
+  told.code = lookup_from_cache_observed(realm, static_cast<enum locate_service_type>(service_type),
+                                         SOCK_DGRAM, AF_UNSPEC, &list, &observer);
+  told.opened = open_seam::opened_paths();
+  if (list != nullptr) freeaddrinfo(list);
+  return told;
 }
 
 class Fallback : public cachefiles_test::StateDirTest {
@@ -322,6 +359,16 @@ class FallbackCaseTest : public Fallback {
     EXPECT_THAT(answer.socket_types, ::testing::Each(SOCK_DGRAM));
     EXPECT_THAT(answer.opened, ElementsAreArray(c.opened));
     EXPECT_EQ(answer.questions.size(), c.expected == KRB5_PLUGIN_NO_HANDLE ? 0u : 1u);
+
+    // Watched, the walk is the same one, and each file is opened only once:
+    // what the observer learns comes from the read itself.
+    const Told told = look_up_observed(c.realm.c_str(), c.service_type);
+    EXPECT_EQ(told.code, c.expected);
+    EXPECT_THAT(told.opened, ElementsAreArray(c.opened));
+    EXPECT_THAT(told.tried, ElementsAreArray(c.opened));
+    const int expected_hosts = c.expected == KRB5_PLUGIN_NO_HANDLE ? 0 : 1;
+    EXPECT_EQ(told.hosts_chosen, expected_hosts);
+    EXPECT_EQ(told.resolutions, expected_hosts);
   }
 };
 

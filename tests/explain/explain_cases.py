@@ -10,8 +10,8 @@ A cross build's emulator command, given after PLUGIN, runs the program.
 
 Each case lays out the cache files and the agent stand-in's script, runs the
 program once for text and once with --json, and checks the exit status, the
-printed facts, that the --json facts say the same, that the explanation agrees
-with the fallback's own answer, and that nothing in /var/quellordix changed.
+printed facts, that the --json facts say the same, that the fallback's two
+lookups told the same walk, and that nothing in /var/quellordix changed.
 Every case also checks that no byte outside printable ASCII reaches the
 terminal, that the --json bytes parse as UTF-8 JSON, that each plug-in answer
 says what the Kerberos library does next, and that a resolved host comes with
@@ -23,6 +23,8 @@ ZEL_LAYOUT_FACTS the build's layout_facts.env.
 import json
 import os
 import re
+import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -44,6 +46,7 @@ STATE = LAYOUT["STATE_DIR"].rstrip("/")
 REALM_NAME = LAYOUT["REALM_FILE_PREFIX"] + "alpha.test"
 DOMAIN_NAME = LAYOUT["DOMAIN_FILE_NAME"]
 DC_NAME = LAYOUT["DOMAIN_CONTROLLER_FILE_NAME"]
+REALM_BUFFER_SIZE = int(LAYOUT["REALM_BUFFER_SIZE"])
 KDC_KEY = LAYOUT["KDC_KEY"]
 KPASSWD_KEY = LAYOUT["KPASSWD_KEY"]
 # The paths the command must report, spelled out: taken from the layout,
@@ -101,6 +104,36 @@ def empty_file():
     write(REALM_NAME, "")
 
 
+def too_long_file():
+    write(REALM_NAME, "x" * (REALM_BUFFER_SIZE + 885))
+
+
+def no_state_folder():
+    """The agent never ran: its state folder is not there at all."""
+    subprocess.run(["umount", STATE], check=True)
+    os.rmdir(STATE)
+
+
+def resolver_message(host):
+    """What the resolver itself says of host, asked here, not by the command."""
+    try:
+        socket.getaddrinfo(host, 88, socket.AF_INET)
+    except socket.gaierror as error:
+        return error.strerror
+    return None
+
+
+def first_in_folder():
+    """The locate plug-in the Kerberos library asks first: by the byte order
+    of the names (MIT krb5 1.21 on), else in the folder's own order, which
+    os.listdir keeps as readdir gives it."""
+    folder = os.environ["ZEL_KRB5_PLUGIN_DIR"]
+    objects = [n for n in os.listdir(folder) if n.endswith(".so")]
+    if os.environ["ZEL_KRB5_ASKS_PLUGINS_BY_NAME"] == "1":
+        objects.sort(key=os.fsencode)
+    return os.path.join(folder, objects[0])
+
+
 def hostile_names():
     """A symbolic link whose target and a domain file whose text hold a
     terminal escape sequence and bytes that are not UTF-8."""
@@ -120,12 +153,12 @@ NEXT_STEPS = {0: "tries_addresses", -1765328135: "krb5_conf_then_dns",
               -1765328358: "client_stops"}
 
 
-def trailing_blank(blank, key, name):
+def trailing_blank(blank, key, name, guess="written with echo?"):
     """A bare host with what echo or an editor leaves at its end."""
     return {
         "files": {REALM_NAME: "kdc1.alpha.test" + blank},
         "exit": 1,
-        "text": [f"hint: the host ends in {name} (written with echo?)",
+        "text": [f"hint: the host ends in {name} ({guess})",
                  "lookup SOCK_DGRAM: KRB5KDC_ERR_SERVER_NOMATCH"],
         "json": {"fallback.host_ends_in": key, "fallback.host": "kdc1.alpha.test" + blank},
     }
@@ -191,7 +224,10 @@ CASES = {
             "plugin_same_as_fallback": True,
             "plugin.lookups.0.result_name": "0",
             "plugin.lookups.0.addresses.0.port": 464,
+            "realm_has_lower_case": False,
+            "fallback.whole_text_reason": None,
         },
+        "absent": ["note: realms are case-sensitive"],
     },
     # Realms are looked up lowered; a bare host name serves every service.
     "whole_text_host": {
@@ -201,10 +237,14 @@ CASES = {
         "exit": 0,
         "text": [
             'realm lowered: "alpha.test"',
-            'host "kdc1.alpha.test", the whole text (no "KDC:" entry',
+            'host "kdc1.alpha.test", the whole text (no "KDC:" entry in the file), port 88',
             "    AF_INET SOCK_DGRAM 127.0.0.21 port 88",
+            # Asked for as written, so a mistyped realm can still be found here.
+            "note: realms are case-sensitive, and the Kerberos library asks for the realm as "
+            "written",
         ],
-        "json": {"fallback.host_rule": "whole_text", "fallback.port": 88},
+        "json": {"fallback.host_rule": "whole_text", "fallback.port": 88,
+                 "fallback.whole_text_reason": "no_entry", "realm_has_lower_case": True},
     },
     "domain_controller": {
         "files": DOMAIN_FILES,
@@ -252,9 +292,32 @@ CASES = {
         "exit": 1,
         "text": ["lookup SOCK_DGRAM: KRB5KDC_ERR_SERVER_NOMATCH, 0 addresses\n"
                  "    next: the client stops with this error, which MIT's tools show as "
-                 "\"Requested server and ticket don't match\""],
+                 "\"Requested server and ticket don't match\"",
+                 f'"nowhere.invalid" does not resolve: {resolver_message("nowhere.invalid")}; '
+                 "correct the name in the file"],
         "json": {"plugin.lookups.0.result": -1765328358, "fallback.host": "nowhere.invalid",
-                 "fallback.host_ends_in": None},
+                 "fallback.host_ends_in": None,
+                 "fallback.resolve.0.error": resolver_message("nowhere.invalid"),
+                 "fallback.resolve.1.error": resolver_message("nowhere.invalid")},
+    },
+    # A key whose value has no comma after it is no entry: the whole text
+    # names the host, and that text does not resolve.
+    "entry_without_comma": {
+        "files": {REALM_NAME: KDC_KEY + "kdc1.alpha.test"},
+        "exit": 1,
+        "text": [f'host "{KDC_KEY}kdc1.alpha.test", the whole text: the "{KDC_KEY}" entry has '
+                 "no comma after its value, so it does not count, port 88",
+                 f'hint: end the entry\'s value with a comma, as in "{KDC_KEY}host,"'],
+        "json": {"fallback.host_rule": "whole_text",
+                 "fallback.whole_text_reason": "no_comma_after_value"},
+    },
+    "entry_trailing_space": {
+        "files": {REALM_NAME: KDC_KEY + "kdc1.alpha.test ,\n"},
+        "exit": 1,
+        "text": [f'host "kdc1.alpha.test " from the "{KDC_KEY}" entry, port 88',
+                 f'hint: the "{KDC_KEY}" entry\'s value ends in a space (written with echo?); '
+                 "put the comma right after the host name"],
+        "json": {"fallback.host_rule": "entry", "fallback.host_ends_in": "space"},
     },
     "symlink": refused("SAFE_IS_SYMLINK", f"a symbolic link to {STATE}/good", symlink_to_good_file),
     # A refused per-realm file sends the fallback on to the domain files.
@@ -267,7 +330,32 @@ CASES = {
     "owner_above_4": refused("SAFE_BAD_OWNER", "owned by user id 1000; only 0 to 4 are trusted",
                              owner_above_4),
     "not_regular": refused("SAFE_NOT_REGULAR", "not a regular file but a FIFO", fifo),
-    "empty": refused("SAFE_OK", "empty", empty_file),
+    # Files that passed the open but are refused for their length: the
+    # reason alone, no status that says OK.
+    "empty": {
+        "setup": empty_file,
+        "exit": 1,
+        "text": [f"1. {REALM_FILE}: not read: empty: counts as missing\n"],
+        "json": {"fallback.files.0.status": None,
+                 "fallback.files.0.reason": "empty: counts as missing"},
+        "absent": ["SAFE_OK"],
+    },
+    "too_long": {
+        "setup": too_long_file,
+        "exit": 1,
+        "text": [f"1. {REALM_FILE}: not read: {REALM_BUFFER_SIZE + 885} bytes; at most "
+                 f"{REALM_BUFFER_SIZE - 1} are read\n"],
+        "json": {"fallback.files.0.status": None},
+        "absent": ["SAFE_OK"],
+    },
+    "no_state_folder": {
+        "setup": no_state_folder,
+        "exit": 1,
+        "text": ["the agent's state folder /var/quellordix/ does not exist, so there are no "
+                 "cache files"],
+        "absent": ["no such file", "1. "],
+        "json": {"fallback.state_dir_missing": True, "fallback.files.0.status": "SAFE_NOT_FOUND"},
+    },
     "missing": {
         "exit": 1,
         "text": [
@@ -308,7 +396,8 @@ CASES = {
         "exit": 1,
         "text": ["not loadable: /nonexistent/zel_srv_locator.so: cannot open shared object file"],
         "json": {"plugin.loaded": False, "fallback.host": "kdc1.alpha.test",
-                 "plugin.next.step": "krb5_conf_then_dns"},
+                 "plugin.next.step": "krb5_conf_then_dns", "plugin.agent_library_missing": False,
+                 "fallback.used": False},
     },
     # Options may follow the operands.
     "options_after_realm": {
@@ -334,6 +423,8 @@ CASES = {
     "trailing_newline": trailing_blank("\n", "newline", "a newline"),
     "trailing_carriage_return": trailing_blank("\r", "carriage_return", "a carriage return"),
     "trailing_space": trailing_blank(" ", "space", "a space"),
+    "trailing_carriage_return_newline": trailing_blank(
+        "\r\n", "carriage_return_newline", "a carriage return and newline", "written on Windows?"),
     # The threshold knob drives the warning without a stalling name server.
     "slow_resolve": {
         "files": {REALM_NAME: GOOD_ENTRIES},
@@ -372,8 +463,28 @@ CASES = {
     "agent_library_missing": {
         "files": {REALM_NAME: GOOD_ENTRIES},
         "exit": 1,
-        "text": ["not loadable: libquor.so.0: cannot open shared object file"],
-        "json": {"plugin.loaded": False},
+        "text": ["not loadable: libquor.so.0: cannot open shared object file",
+                 "the agent's client library libquor.so.0 is not in /usr/share/quellordix/lib64, "
+                 "where the plug-in looks for it; the agent's package provides it",
+                 "cache-file fallback (not used at all: the Kerberos library skips the plug-in",
+                 "result: the plug-in handed out no address: the Kerberos library skips it, so "
+                 "neither the agent nor the cache files are used"],
+        "json": {"plugin.loaded": False, "plugin.agent_library_missing": True,
+                 "plugin.agent_library_dir": "/usr/share/quellordix/lib64",
+                 "fallback.used": False},
+    },
+    # The test registers this case with a plug-in folder that holds a
+    # declining locate plug-in beside this one.
+    "other_locator": {
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "installed_plugin": True,
+        "exit": 0,
+        "text": ["the Kerberos library asks every object there in ",
+                 "other_locator.so\n", "zel_srv_locator.so (this plug-in)\n",
+                 "  asked first: "],
+        "absent": ["notes.txt"],
+        "json": {"locator_folder.objects.2": None},
+        "first": True,
     },
 }
 
@@ -382,6 +493,9 @@ USAGE_CASES = [
     (["ALPHA.TEST", "--service-typo"], "unknown option --service-typo"),
     (["ALPHA.TEST", "--plugin"], "option --plugin needs a value"),
     (["ALPHA.TEST", b"--\x1b[31m\xff"], "unknown option --\\x1b[31m\\xff"),
+    # A letter inside a bundle is named, not the word before the bundle.
+    (["--agent-lib", "/tmp", "-xq", "ALPHA.TEST"], "unknown option -x; try --help"),
+    (["-xq", "ALPHA.TEST"], "unknown option -x; try --help"),
     ([], "expected a realm"),
     ([""], "the realm is empty"),
     (["ALPHA.TEST", "kadmin"], "unknown service \"kadmin\""),
@@ -403,7 +517,10 @@ def dig(facts, path):
 
 
 def snapshot():
-    """Every name in the state folder with its metadata and contents."""
+    """Every name in the state folder with its metadata and contents; None
+    when there is no folder."""
+    if not os.path.isdir(STATE):
+        return None
     seen = {}
     for name in sorted(os.listdir(STATE)):
         path = os.path.join(STATE, name)
@@ -439,8 +556,11 @@ def check_usage(program):
         if shown.count("\n") != 1 or not shown.endswith("; try --help\n") or raw_bytes(err):
             failures.append(f"{args}: not one escaped line ending in 'try --help':\n{shown}")
     rc, out = run(program + ["--help"])
-    if rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out:
+    if rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out or "--version" not in out:
         failures.append(f"--help: exit {rc}:\n{out}")
+    rc, out, err = run_bytes(program + ["--version", "ALPHA.TEST"])
+    if rc != 0 or not re.fullmatch(rb"zel-locator-explain \d+\.\d+\.\d+\n", out) or err:
+        failures.append(f"--version: exit {rc}, stdout {out!r}, stderr {err!r}")
     return failures
 
 
@@ -456,6 +576,13 @@ def check_write_errors(program):
                                stderr=subprocess.PIPE)
         if rc != 3 or b"cannot write the report: standard output is closed" not in err:
             failures.append(f"{args} with stdout closed: exit {rc}, stderr {err!r}")
+        # A reader that has gone ends the command silently, as it does ls.
+        reader, writer = os.pipe()
+        os.close(reader)
+        with os.fdopen(writer, "wb") as pipe:
+            rc, _, err = run_bytes(program + args, stdout=pipe, stderr=subprocess.PIPE)
+        if rc != -signal.SIGPIPE or err:
+            failures.append(f"{args} into a pipe without reader: exit {rc}, stderr {err!r}")
     return failures
 
 
@@ -535,6 +662,14 @@ def check_case(case, program, plugin):
     for path, value in expected.items():
         if dig(facts, path) != value:
             failures.append(f"json {path} = {dig(facts, path)!r}, expected {value!r}")
+    if case.get("first"):
+        first = first_in_folder()
+        if dig(facts, "locator_folder.asked_first") != first:
+            failures.append(f"json asked_first is not {first!r}")
+        ours = first.endswith("/zel_srv_locator.so")
+        said = "asked first: this plug-in\n" if ours else f"asked first: {first}, another plug-in"
+        if said not in text:
+            failures.append(f"missing line: {said!r}")
     if snapshot() != before:
         failures.append("the state folder changed")
     return failures, text

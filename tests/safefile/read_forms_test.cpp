@@ -23,13 +23,15 @@ struct Outcome {
   SafeFileStatus status;
   bool handle;  // a descriptor or stream came back
   bool nonblocking;
+  bool close_on_exec;
   char content[16];
 };
 
 Outcome from_descriptor(int fd, SafeFileStatus status) {
-  Outcome outcome{status, fd >= 0, false, {}};
+  Outcome outcome{status, fd >= 0, false, false, {}};
   if (fd < 0) return outcome;
   outcome.nonblocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
+  outcome.close_on_exec = (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0;
   // A failed read leaves the content empty, which the cases compare.
   [[maybe_unused]] const ssize_t got = read(fd, outcome.content, sizeof outcome.content - 1);
   close(fd);
@@ -37,9 +39,10 @@ Outcome from_descriptor(int fd, SafeFileStatus status) {
 }
 
 Outcome from_stream(FILE *stream, SafeFileStatus status) {
-  Outcome outcome{status, stream != nullptr, false, {}};
+  Outcome outcome{status, stream != nullptr, false, false, {}};
   if (stream == nullptr) return outcome;
   outcome.nonblocking = (fcntl(fileno(stream), F_GETFL) & O_NONBLOCK) != 0;
+  outcome.close_on_exec = (fcntl(fileno(stream), F_GETFD) & FD_CLOEXEC) != 0;
   if (fgets(outcome.content, sizeof outcome.content, stream) == nullptr) outcome.content[0] = '\0';
   fclose(stream);
   return outcome;
@@ -156,6 +159,7 @@ TEST_P(ReadForms, EveryFormGivesTheSameVerdict) {
     if (outcome->handle) {
       EXPECT_STREQ(outcome->content, kSceneContent);
       EXPECT_TRUE(outcome->nonblocking);
+      EXPECT_TRUE(outcome->close_on_exec);
     }
   }
 }
