@@ -9,7 +9,7 @@
 #include "cachefiles/copy_cut.h"
 #include "cachefiles/layout.h"
 #include "cachefiles/observed_lookup.h"
-#include "support/c_case.h"
+#include "cachefiles/c_case.h"
 
 uint64_t cache_file_buffer_size = cache_layout::kRealmBufferSize;
 

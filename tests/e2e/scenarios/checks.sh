@@ -11,7 +11,9 @@ source "$ZEL_LAYOUT_FACTS"
 # shellcheck disable=SC2034
 {
   cache_dir=$ZEL_E2E_STATE
-  lowered_realm=$(printf '%s' "$ZEL_E2E_REALM" | tr '[:upper:]' '[:lower:]')
+  # The agent's rule, which only 'A' to 'Z' obey: a locale's own classes
+  # would lower other bytes too, and differently from one host to another.
+  lowered_realm=$(printf '%s' "$ZEL_E2E_REALM" | tr ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz)
   realm_file=$ZEL_LAYOUT_REALM_FILE_PATH_PREFIX$lowered_realm
   domain_file=$ZEL_LAYOUT_DOMAIN_FILE
   domain_controller_file=$ZEL_LAYOUT_DOMAIN_CONTROLLER_FILE

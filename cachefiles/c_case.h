@@ -4,8 +4,8 @@
 // LC_CTYPE must not change which file is opened or which domain matches.
 // Only 'A' to 'Z' have another case; every other byte, those above 127
 // included, is its own and compares by value.
-#ifndef SUPPORT_C_CASE_H
-#define SUPPORT_C_CASE_H
+#ifndef CACHEFILES_C_CASE_H
+#define CACHEFILES_C_CASE_H
 
 #include <stddef.h>
 
@@ -49,4 +49,4 @@ static_assert(!equal_ignoring_case("AB", "A") && !equal_ignoring_case("@", "`"))
 
 }  // namespace c_case
 
-#endif  // SUPPORT_C_CASE_H
+#endif  // CACHEFILES_C_CASE_H
