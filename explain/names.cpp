@@ -35,26 +35,43 @@ constexpr std::array<CodeName, 3> kFamilies = {{
     {AF_INET6, "AF_INET6"},
 }};
 
-struct StatusText {
+// Every status's constant name, from the library's one list of them.
+#define STATUS_NAME(name, value) std::string_view(#name),
+constexpr std::array<std::string_view, SAFE_STATUS_COUNT> kStatusNames = {
+    {SAFE_FILE_STATUSES(STATUS_NAME)}};
+#undef STATUS_NAME
+
+struct StatusReason {
   SafeFileStatus status;
-  std::string_view name;
   std::string_view reason;
 };
 
-constexpr std::array<StatusText, 12> kStatuses = {{
-    {SAFE_OK, "SAFE_OK", "passed every check"},
-    {SAFE_NOT_FOUND, "SAFE_NOT_FOUND", "no such file"},
-    {SAFE_BAD_OWNER, "SAFE_BAD_OWNER", "owned by a user id that is not trusted"},
-    {SAFE_WORLD_WRITABLE, "SAFE_WORLD_WRITABLE", "writable by others"},
-    {SAFE_ACCESS_DENIED, "SAFE_ACCESS_DENIED", "permission denied to this user"},
-    {SAFE_IS_SYMLINK, "SAFE_IS_SYMLINK", "a symbolic link"},
-    {SAFE_MULTIPLE_LINKS, "SAFE_MULTIPLE_LINKS", "has more than one hard link"},
-    {SAFE_INVALID, "SAFE_INVALID", "invalid request"},
-    {SAFE_EXISTS, "SAFE_EXISTS", "something already exists at the path"},
-    {SAFE_NOT_REGULAR, "SAFE_NOT_REGULAR", "not a regular file"},
-    {SAFE_WOULD_BLOCK, "SAFE_WOULD_BLOCK", "opening it would have had to wait"},
-    {SAFE_OTHER, "SAFE_OTHER", "another failure, or the path changed while it was checked"},
+// What each status means for a cache file, in status order.
+constexpr std::array<StatusReason, SAFE_STATUS_COUNT> kStatusReasons = {{
+    {SAFE_OK, "passed every check"},
+    {SAFE_NOT_FOUND, "no such file"},
+    {SAFE_BAD_OWNER, "owned by a user id that is not trusted"},
+    {SAFE_WORLD_WRITABLE, "writable by others"},
+    {SAFE_ACCESS_DENIED, "permission denied to this user"},
+    {SAFE_IS_SYMLINK, "a symbolic link"},
+    {SAFE_MULTIPLE_LINKS, "has more than one hard link"},
+    {SAFE_INVALID, "invalid request"},
+    {SAFE_EXISTS, "something already exists at the path"},
+    {SAFE_NOT_REGULAR, "not a regular file"},
+    {SAFE_WOULD_BLOCK, "opening it would have had to wait"},
+    {SAFE_OTHER, "another failure, or the path changed while it was checked"},
 }};
+
+// A status the library gains fills a row here with zeros until it is named.
+constexpr bool every_status_explained() {
+  for (size_t i = 0; i < kStatusReasons.size(); ++i) {
+    if (static_cast<size_t>(kStatusReasons[i].status) != i || kStatusReasons[i].reason.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(every_status_explained(), "every SafeFileStatus needs its reason, in order");
 
 template <size_t N>
 std::string name_or_number(const std::array<CodeName, N> &table, long code) {
@@ -64,11 +81,8 @@ std::string name_or_number(const std::array<CodeName, N> &table, long code) {
   return std::to_string(code);
 }
 
-const StatusText *status_text(int status) {
-  for (const StatusText &row : kStatuses) {
-    if (row.status == status) return &row;
-  }
-  return nullptr;
+bool is_status(int status) {
+  return status >= 0 && status < SAFE_STATUS_COUNT;
 }
 
 }  // namespace
@@ -86,11 +100,11 @@ std::string family_name(int family) {
 }
 
 std::string safe_status_name(int status) {
-  const StatusText *row = status_text(status);
-  return row != nullptr ? std::string(row->name) : std::to_string(status);
+  return is_status(status) ? std::string(kStatusNames[static_cast<size_t>(status)])
+                           : std::to_string(status);
 }
 
 std::string safe_status_reason(int status) {
-  const StatusText *row = status_text(status);
-  return row != nullptr ? std::string(row->reason) : "unknown status";
+  return is_status(status) ? std::string(kStatusReasons[static_cast<size_t>(status)].reason)
+                           : "unknown status";
 }

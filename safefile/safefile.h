@@ -24,23 +24,49 @@ extern "C" {
  * would break that contract. */
 /* NOLINTBEGIN(performance-enum-size) */
 
-/* Outcome of every operation; the numbers reach callers and are fixed. */
-typedef enum SafeFileStatus {
-  SAFE_OK = 0,
-  SAFE_NOT_FOUND = 1,
-  SAFE_BAD_OWNER = 2,
-  SAFE_WORLD_WRITABLE = 3,
-  SAFE_ACCESS_DENIED = 4,
-  SAFE_IS_SYMLINK = 5,
-  SAFE_MULTIPLE_LINKS = 6,
-  SAFE_INVALID = 7,
-  SAFE_EXISTS = 8,
-  SAFE_NOT_REGULAR = 9,
-  SAFE_WOULD_BLOCK = 10,
-  SAFE_OTHER = 11
-} SafeFileStatus;
+/* Outcome of every operation; the numbers reach callers and are fixed.
+ * Listed once, here: the enum and SAFE_STATUS_COUNT are made from the list,
+ * so a status added to it fails the build of every table that must name
+ * each status (the explain command's) until that table names it too. */
+#define SAFE_FILE_STATUSES(STATUS) \
+  STATUS(SAFE_OK, 0)               \
+  STATUS(SAFE_NOT_FOUND, 1)        \
+  STATUS(SAFE_BAD_OWNER, 2)        \
+  STATUS(SAFE_WORLD_WRITABLE, 3)   \
+  STATUS(SAFE_ACCESS_DENIED, 4)    \
+  STATUS(SAFE_IS_SYMLINK, 5)       \
+  STATUS(SAFE_MULTIPLE_LINKS, 6)   \
+  STATUS(SAFE_INVALID, 7)          \
+  STATUS(SAFE_EXISTS, 8)           \
+  STATUS(SAFE_NOT_REGULAR, 9)      \
+  STATUS(SAFE_WOULD_BLOCK, 10)     \
+  STATUS(SAFE_OTHER, 11)
 
-/* Check flags: each bit switches one test off; other bits are ignored. */
+#define SAFE_FILE_STATUS_ENUMERATOR(name, value) name = (value),
+typedef enum SafeFileStatus { SAFE_FILE_STATUSES(SAFE_FILE_STATUS_ENUMERATOR) } SafeFileStatus;
+#undef SAFE_FILE_STATUS_ENUMERATOR
+
+/* How many statuses there are, 0 to SAFE_STATUS_COUNT - 1: one term of a
+ * sum for each, hence no parentheses around it. */
+#define SAFE_FILE_STATUS_ONE(name, value) +1 /* NOLINT(bugprone-macro-parentheses) */
+enum { SAFE_STATUS_COUNT = 0 SAFE_FILE_STATUSES(SAFE_FILE_STATUS_ONE) };
+#undef SAFE_FILE_STATUS_ONE
+
+/* Check flags: each bit switches one test off; other bits are ignored.
+ * Why each test holds, for a file that a process running as root or setuid
+ * will believe:
+ *   - a symbolic link: whoever may write the folder could point it at any
+ *     file, or at a FIFO or device whose opening has effects of its own;
+ *   - more than one hard link: a name elsewhere, perhaps in a folder that
+ *     others own, reaches the same file and may change it;
+ *   - writable by others: anyone could change what it says;
+ *   - an owner above SAFE_HIGHEST_TRUSTED_UID: only root and the system ids
+ *     are trusted to have written it.
+ * The regular-file test and the same-file test (what was opened is what
+ * the path names now) always apply. Only the last component of the path is
+ * tested: a link or a writable folder higher up is the folder's owner's
+ * business, as every path the library is given lies in a folder the caller
+ * trusts. */
 enum {
   SAFE_STRICT = 0,
   SAFE_FOLLOW_LINKS = 1,
