@@ -106,7 +106,8 @@ expect_files "$explain_deb" ./usr/sbin/zel-locator-explain ./usr/share/man/man8/
 
 # The plug-in's package is cut as Debian cuts plug-ins: one per architecture,
 # side by side, needing nothing but the C library (the agent's library comes
-# with the agent); the command's package carries the C++ run-time.
+# with the agent); the command's package carries the C++ run-time. Both are
+# in contrib, as what they need is not in Debian.
 field() { dpkg-deb -f "$1" "$2"; }
 version=$(field "$plugin_deb" Version)
 plugin_depends=$(field "$plugin_deb" Depends)
@@ -121,7 +122,7 @@ for needed in 'libc6 \(>= ' 'libstdc\+\+6 '; do
 done
 ! grep -qi quor <<<"$plugin_depends$explain_depends" || fail "the agent library leaked into Depends"
 for check in "$plugin_deb Multi-Arch same" "$plugin_deb Enhances libkrb5-26-heimdal, libkrb5-3" \
-             "$plugin_deb Section net" "$explain_deb Section admin"; do
+             "$plugin_deb Section contrib/net" "$explain_deb Section contrib/admin"; do
   read -r deb name value <<<"$check"
   [ "$(field "$deb" "$name")" = "$value" ] ||
     fail "$(basename "$deb"): $name is '$(field "$deb" "$name")', not '$value'"
