@@ -28,28 +28,11 @@ for tool in dpkg-buildpackage dh lintian; do
     { echo "no $tool: scripts/install-deps.sh installs it" >&2; exit 1; }
 done
 
-# What a commit of the tree would hold, with the working tree's contents, so
-# that no build folder or stray file goes into the package. Without git (an
-# unpacked tarball), everything but the folders CMake has built into.
-copy_clean_tree() {
-  local to=$1 file
-  mkdir "$to"
-  if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git -C "$source_dir" ls-files -z --cached | while IFS= read -r -d '' file; do
-      [ -e "$source_dir/$file" ] || [ -L "$source_dir/$file" ] || continue
-      printf '%s\0' "$file"
-    done | tar -C "$source_dir" --null -T - -cf - | tar -C "$to" -xf -
-  else
-    local excludes=(--exclude=./.git) cache
-    while IFS= read -r -d '' cache; do
-      excludes+=("--exclude=./$(dirname "${cache#"$source_dir"/}")")
-    done < <(find "$source_dir" -name CMakeCache.txt -print0)
-    tar -C "$source_dir" "${excludes[@]}" -cf - . | tar -C "$to" -xf -
-  fi
-}
+# shellcheck source=copy_clean_tree.sh
+source "$(dirname "$0")/copy_clean_tree.sh"
 
 src=$work/src
-copy_clean_tree "$src"
+copy_clean_tree "$source_dir" "$src"
 if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
         dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
   tail -n 80 "$work/build.log" >&2
