@@ -14,6 +14,7 @@ packages=(
   valgrind strace util-linux iproute2 procps file python3
   heimdal-multidev libkrb5-26-heimdal
   dpkg-dev debhelper lintian
+  reprotest diffoscope-minimal faketime disorderfs
   mandoc man-db
   locales
   clang-format clang-tidy shellcheck

@@ -3,7 +3,8 @@
 # Fails on any formatting difference in the tracked C and C++ files, any
 # clang-tidy finding in the production code, any shellcheck finding in a
 # tracked shell script, and any source without its licence line. Runs from
-# any folder; touches nothing in the tree.
+# any folder, in a clone or in an unpacked source package; touches nothing in
+# the tree.
 # ZEL_JOBS sets how many clang-tidy runs go at once (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +13,51 @@ failed=()
 
 step() { printf '=== %s\n' "$*"; }
 
+# The files of the source: git's list in a clone; in an unpacked source
+# package, which has no .git, every file but those of build folders: CMake's,
+# and the ones debhelper makes in debian/ (only source/ and tests/ there are
+# the package's own).
+source_files() {
+  if [ -e .git ]; then
+    git ls-files
+  else
+    find . \( -name .git -o -exec test -e '{}/CMakeCache.txt' \; \
+      -o -path './debian/*' -type d ! -path ./debian/source ! -path ./debian/tests \) -prune \
+      -o -type f -print | sed 's|^\./||' | sort
+  fi
+}
+mapfile -t all_files < <(source_files)
+if [ ${#all_files[@]} -eq 0 ]; then
+  echo "lint: no files to check in $PWD" >&2
+  exit 1
+fi
+# The files whose path matches one of the glob patterns; * matches / too.
+matching() {
+  local file pattern
+  for file in "${all_files[@]}"; do
+    for pattern in "$@"; do
+      # shellcheck disable=SC2053 # the pattern is a glob on purpose
+      if [[ $file == $pattern ]]; then
+        echo "$file"
+        break
+      fi
+    done
+  done
+}
+
+# A check with nothing to check must not pass.
+none() {
+  echo "lint: no $1 found" >&2
+  failed+=("$1")
+}
+
 step "clang-format"
-mapfile -t sources < <(git ls-files '*.c' '*.cc' '*.cpp' '*.h')
-clang-format --dry-run -Werror "${sources[@]}" || failed+=(clang-format)
+mapfile -t sources < <(matching '*.c' '*.cc' '*.cpp' '*.h')
+if [ ${#sources[@]} -eq 0 ]; then
+  none "C or C++ files"
+else
+  clang-format --dry-run -Werror "${sources[@]}" || failed+=(clang-format)
+fi
 
 step "clang-tidy: production code"
 # The compile commands of a plug-in-only build, in a folder of this run alone.
@@ -22,8 +65,9 @@ work=$(mktemp -d /tmp/zel-lint.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cmake -S . -B "$work" -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; exit 1; }
-mapfile -t production < <(git ls-files ':(glob)locator/*.cpp' ':(glob)cachefiles/*.cpp' \
-  ':(glob)safefile/*.cpp' ':(glob)support/*.cpp' ':(glob)explain/*.cpp' ':(glob)buildtools/*.cpp')
+mapfile -t production < <(matching 'locator/*.cpp' 'cachefiles/*.cpp' 'safefile/*.cpp' \
+  'support/*.cpp' 'explain/*.cpp' 'buildtools/*.cpp' | grep -v '/.*/')
+[ ${#production[@]} -gt 0 ] || none "production code"
 printf '%s\0' "${production[@]}" |
   xargs -0 -n 4 -P "$jobs" clang-tidy -p "$work" --quiet --warnings-as-errors='*' \
     2>"$work/tidy.err" || failed+=(clang-tidy)
@@ -33,22 +77,26 @@ grep -v 'warnings\? generated\.$' "$work/tidy.err" >&2 || true
 step "shellcheck"
 # By extension, and by a shell in the first line for scripts without one.
 mapfile -t scripts < <(
-  git ls-files | while IFS= read -r file; do
+  for file in "${all_files[@]}"; do
     case $file in
       *.sh) echo "$file" ;;
       *) [ -f "$file" ] && head -n 1 "$file" | grep -qE '^#!.*\b(ba|da)?sh\b' && echo "$file" ;;
     esac
   done
 )
-shellcheck -x --source-path=SCRIPTDIR "${scripts[@]}" || failed+=(shellcheck)
+if [ ${#scripts[@]} -eq 0 ]; then
+  none "shell scripts"
+else
+  shellcheck -x --source-path=SCRIPTDIR "${scripts[@]}" || failed+=(shellcheck)
+fi
 
 step "licence lines"
 # Every source, header, script, CMake file and man page says its licence
 # near the top, where a reader and the packaging tools look for it.
 mapfile -t licensed < <(
   {
-    git ls-files '*.c' '*.cc' '*.cpp' '*.h' '*.sh' '*.py' '*.cmake' '*.map' '*.8' \
-      '*CMakeLists.txt' debian/rules 'debian/tests/*' ':!:debian/tests/control'
+    matching '*.c' '*.cc' '*.cpp' '*.h' '*.sh' '*.py' '*.cmake' '*.map' '*.8' \
+      '*CMakeLists.txt' debian/rules 'debian/tests/*' | grep -vx debian/tests/control
     printf '%s\n' "${scripts[@]}"
   } | sort -u
 )

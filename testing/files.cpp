@@ -84,6 +84,15 @@ void empty_folder(const std::string &folder) {
   for (const std::string &name : names_in(folder)) remove_tree(folder + "/" + name);
 }
 
+std::optional<std::string> owner_change_unavailable(uid_t uid) {
+  const ScratchDir dir;
+  const std::string probe = dir / "probe";
+  write_file(probe, "");
+  if (lchown(probe.c_str(), uid, static_cast<gid_t>(-1)) == 0) return std::nullopt;
+  if (errno != EINVAL && errno != EPERM) fail("chown", probe);
+  return "cannot give a file to user id " + std::to_string(uid) + ": chown: " + strerror(errno);
+}
+
 std::set<int> open_descriptors() {
   std::set<int> fds;
   DIR *dir = opendir("/proc/self/fd");

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ void replace_file(const std::string &path, std::string_view content, mode_t mode
 void remove_tree(const std::string &path);
 // Removes everything inside folder; keeps folder.
 void empty_folder(const std::string &folder);
+
+// Why this process cannot give a file to user id uid, or nullopt when it can.
+// Found by trying: root inside a user namespace that maps only root (as
+// unshare -r makes) gets EINVAL for any other id, an unprivileged user EPERM.
+// Any other failure throws.
+std::optional<std::string> owner_change_unavailable(uid_t uid);
 
 // The descriptor numbers this process has open.
 std::set<int> open_descriptors();

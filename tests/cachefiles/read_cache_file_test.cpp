@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -121,7 +122,7 @@ struct SceneCase {
   const char *name;
   // Puts something at path, inside dir.
   std::function<void(const ScratchDir &dir, const std::string &path)> make;
-  bool needs_root;  // to give the file another owner
+  std::optional<uid_t> owner;  // whom the file is given to afterwards, if anyone
   int32_t expected;
 };
 
@@ -139,48 +140,39 @@ void owned_by(const std::string &path, uid_t uid) {
 }
 
 const SceneCase kSceneCases[] = {
-    {"good_file", good_file, false, 1},
-    {"owner_4",
-     [](const ScratchDir &d, const std::string &p) {
-       good_file(d, p);
-       owned_by(p, 4);
-     },
-     true, 1},
-    {"absent", [](const ScratchDir &, const std::string &) {}, false, 0},
+    {"good_file", good_file, std::nullopt, 1},
+    {"owner_4", good_file, 4, 1},
+    {"absent", [](const ScratchDir &, const std::string &) {}, std::nullopt, 0},
     {"symlink_to_good_file",
      [](const ScratchDir &d, const std::string &p) {
        good_file(d, d / "target");
        ASSERT_EQ(symlink((d / "target").c_str(), p.c_str()), 0);
      },
-     false, 0},
+     std::nullopt, 0},
     {"world_writable",
-     [](const ScratchDir &, const std::string &p) { write_file(p, kGoodText, 0666); }, false, 0},
+     [](const ScratchDir &, const std::string &p) { write_file(p, kGoodText, 0666); }, std::nullopt,
+     0},
     {"hard_link",
      [](const ScratchDir &d, const std::string &p) {
        good_file(d, p);
        ASSERT_EQ(link(p.c_str(), (d / "second-name").c_str()), 0);
      },
-     false, 0},
+     std::nullopt, 0},
     {"fifo_without_writer",
-     [](const ScratchDir &, const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false,
-     0},
+     [](const ScratchDir &, const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+     std::nullopt, 0},
     {"directory",
-     [](const ScratchDir &, const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }, false,
-     0},
-    {"owner_5",
-     [](const ScratchDir &d, const std::string &p) {
-       good_file(d, p);
-       owned_by(p, 5);
-     },
-     true, 0},
+     [](const ScratchDir &, const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); },
+     std::nullopt, 0},
+    {"owner_5", good_file, 5, 0},
 };
 
 class ReadRefusals : public ::testing::TestWithParam<SceneCase> {
  protected:
   void SetUp() override {
     if (!own_files_trusted()) GTEST_SKIP() << "files made by this user fail the owner test";
-    if (GetParam().needs_root && geteuid() != 0) {
-      GTEST_SKIP() << "giving a file another owner needs root";
+    if (const auto owner = GetParam().owner) {
+      if (const auto why = zel_test::owner_change_unavailable(*owner)) GTEST_SKIP() << *why;
     }
   }
   ScratchDir dir;
@@ -190,6 +182,7 @@ TEST_P(ReadRefusals, VerifiedOpenDecides) {
   const SceneCase &c = GetParam();
   const std::string path = dir / zel_test::realm_file("alpha");
   c.make(dir, path);
+  if (c.owner) owned_by(path, *c.owner);
   if (HasFatalFailure()) return;
 
   const ChildRead read = read_in_child(path);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package the way Debian does, with dpkg-buildpackage, from
+# Builds the Debian packages the way Debian does, with dpkg-buildpackage, from
 # a clean copy of the tree; runs lintian over the result; checks what the
-# package holds and depends on, its debug-symbol package, and the face of the
-# stripped plug-in; unpacks it into a throwaway root and runs the packaged
-# explain command against a cache file, then end-to-end scenario 2 (kinit and
+# plug-in's and the explain command's packages hold and depend on, their
+# debug-symbol packages, and the face of the stripped plug-in; unpacks both
+# into a throwaway root and runs the packaged explain command against a cache file, then end-to-end scenario 2 (kinit and
 # kpasswd through the per-realm file) with the packaged plug-in and the real
 # KDC of tests/e2e/harness.sh. Nothing is installed on the machine and nothing
 # is left in the tree: every file of the run lives in one temporary folder.
@@ -28,28 +28,11 @@ for tool in dpkg-buildpackage dh lintian; do
     { echo "no $tool: scripts/install-deps.sh installs it" >&2; exit 1; }
 done
 
-# What a commit of the tree would hold, with the working tree's contents, so
-# that no build folder or stray file goes into the package. Without git (an
-# unpacked tarball), everything but the folders CMake has built into.
-copy_clean_tree() {
-  local to=$1 file
-  mkdir "$to"
-  if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git -C "$source_dir" ls-files -z --cached | while IFS= read -r -d '' file; do
-      [ -e "$source_dir/$file" ] || [ -L "$source_dir/$file" ] || continue
-      printf '%s\0' "$file"
-    done | tar -C "$source_dir" --null -T - -cf - | tar -C "$to" -xf -
-  else
-    local excludes=(--exclude=./.git) cache
-    while IFS= read -r -d '' cache; do
-      excludes+=("--exclude=./$(dirname "${cache#"$source_dir"/}")")
-    done < <(find "$source_dir" -name CMakeCache.txt -print0)
-    tar -C "$source_dir" "${excludes[@]}" -cf - . | tar -C "$to" -xf -
-  fi
-}
+# shellcheck source=copy_clean_tree.sh
+source "$(dirname "$0")/copy_clean_tree.sh"
 
 src=$work/src
-copy_clean_tree "$src"
+copy_clean_tree "$source_dir" "$src"
 if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
         dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
   tail -n 80 "$work/build.log" >&2
@@ -57,51 +40,93 @@ if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" 
 fi
 grep -Eq '^100% tests passed, 0 tests failed out of [1-9]' "$work/build.log" || fail "the package build ran no unit test"
 
+# One package of a name, or a failure naming what was there instead.
+only_one() {
+  local what=$1
+  shift
+  if [ $# -ne 1 ] || [ ! -e "$1" ]; then
+    echo "expected one $what, got: $*" >&2
+    exit 1
+  fi
+  printf '%s\n' "$1"
+}
+changes=$(only_one .changes "$work"/zel-srv-locator_*.changes)
+plugin_deb=$(only_one "plug-in package" "$work"/zel-srv-locator_*.deb)
+explain_deb=$(only_one "explain package" "$work"/zel-locator-explain_*.deb)
 shopt -s nullglob
-changes=("$work"/zel-srv-locator_*.changes)
-debs=("$work"/zel-srv-locator_*.deb)
-dbgsyms=("$work"/zel-srv-locator-dbgsym_*.*deb)
+dbgsyms=("$work"/*-dbgsym_*.*deb)
 shopt -u nullglob
-if [ ${#changes[@]} -ne 1 ] || [ ${#debs[@]} -ne 1 ]; then
-  echo "expected one .changes and one package, got: ${changes[*]} ${debs[*]}" >&2
-  exit 1
-fi
-deb=${debs[0]}
-[ ${#dbgsyms[@]} -eq 1 ] || fail "expected one debug-symbol package, got: ${dbgsyms[*]:-none}"
+[ ${#dbgsyms[@]} -eq 2 ] || fail "expected two debug-symbol packages, got: ${dbgsyms[*]:-none}"
 
 # Pedantic and informational tags are shown for the reader; errors and
 # warnings fail the test.
-if lintian --fail-on error,warning --pedantic --display-info "${changes[0]}" >"$work/lintian.log" 2>&1; then
+if lintian --fail-on error,warning --pedantic --display-info "$changes" >"$work/lintian.log" 2>&1; then
   [ ! -s "$work/lintian.log" ] || { echo "lintian says:"; cat "$work/lintian.log"; }
 else
   fail "lintian:"$'\n'"$(cat "$work/lintian.log")"
 fi
 
-# Exactly these files, nothing of the agent stand-in or the tests: the man
-# page of every page in the tree, uncompressed byte for byte as written.
+# Exactly these files in each package, nothing of the agent stand-in or the
+# tests: each man page of the tree goes with what it describes.
 man_pages=$(cd "$src" && find . -path ./debian -prune -o -name '*.8' -print | sort)
-grep -q '/zel-locator-explain\.8$' <<<"$man_pages" || fail "no explain man page in the tree: $man_pages"
-expected_files=$( {
-  printf '%s\n' ".$plugin_dir/zel_srv_locator.so" ./usr/sbin/zel-locator-explain \
-    ./usr/share/doc/zel-srv-locator/changelog.gz ./usr/share/doc/zel-srv-locator/copyright \
-    ./usr/share/lintian/overrides/zel-srv-locator
-  while read -r page; do echo "./usr/share/man/man8/$(basename "$page").gz"; done <<<"$man_pages"
-} | sort)
-packaged_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-[ "$packaged_files" = "$expected_files" ] ||
-  fail "package files:"$'\n'"$packaged_files"$'\n'"expected:"$'\n'"$expected_files"
+for page in ./locator/zel_srv_locator.8 ./explain/zel-locator-explain.8; do
+  grep -qxF "$page" <<<"$man_pages" || fail "no man page $page in the tree: $man_pages"
+done
+[ "$(wc -l <<<"$man_pages")" -eq 2 ] || fail "a man page that no package installs: $man_pages"
+expect_files() {
+  local deb=$1 package expected packaged
+  package=$(dpkg-deb -f "$deb" Package)
+  shift
+  expected=$(printf '%s\n' "$@" ./usr/share/doc/"$package"/changelog.gz \
+    ./usr/share/doc/"$package"/copyright | sort)
+  packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+  [ "$packaged" = "$expected" ] ||
+    fail "files of $package:"$'\n'"$packaged"$'\n'"expected:"$'\n'"$expected"
+}
+expect_files "$plugin_deb" ".$plugin_dir/zel_srv_locator.so" ./usr/share/man/man8/zel_srv_locator.8.gz \
+  ./usr/share/doc/zel-srv-locator/README.Debian ./usr/share/lintian/overrides/zel-srv-locator
+expect_files "$explain_deb" ./usr/sbin/zel-locator-explain ./usr/share/man/man8/zel-locator-explain.8.gz
 
-info=$(dpkg-deb -I "$deb")
-depends=$(sed -n 's/^ Depends: //p' <<<"$info")
-echo "Depends: $depends"
-grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "no versioned libc6 in Depends: $depends"
-grep -Eq '(^|, )libstdc\+\+6 ' <<<"$depends" || fail "no libstdc++6 (explain command) in Depends: $depends"
-! grep -qi quor <<<"$depends" || fail "the agent library leaked into Depends: $depends"
-grep -q '^ Package: zel-srv-locator$' <<<"$info" || fail "package name: $info"
-grep -q '^ Enhances: libkrb5-3$' <<<"$info" || fail "no Enhances: libkrb5-3"
+# The plug-in's package is cut as Debian cuts plug-ins: one per architecture,
+# side by side, needing nothing but the C library (the agent's library comes
+# with the agent); the command's package carries the C++ run-time. Both are
+# in contrib, as what they need is not in Debian.
+field() { dpkg-deb -f "$1" "$2"; }
+version=$(field "$plugin_deb" Version)
+plugin_depends=$(field "$plugin_deb" Depends)
+explain_depends=$(field "$explain_deb" Depends)
+echo "zel-srv-locator Depends: $plugin_depends"
+echo "zel-locator-explain Depends: $explain_depends"
+grep -Eqx 'libc6 \(>= [0-9.]+\)' <<<"$plugin_depends" || fail "plug-in package Depends: $plugin_depends"
+grep -Eq "^zel-srv-locator \(= ${version//./\\.}\)(,|$)" <<<"$explain_depends" ||
+  fail "the explain package does not depend on this very plug-in package: $explain_depends"
+for needed in 'libc6 \(>= ' 'libstdc\+\+6 '; do
+  grep -Eq "(^|, )$needed" <<<"$explain_depends" || fail "explain package Depends: no $needed: $explain_depends"
+done
+! grep -qi quor <<<"$plugin_depends$explain_depends" || fail "the agent library leaked into Depends"
+for check in "$plugin_deb Multi-Arch same" "$plugin_deb Enhances libkrb5-26-heimdal, libkrb5-3" \
+             "$plugin_deb Section contrib/net" "$explain_deb Section contrib/admin"; do
+  read -r deb name value <<<"$check"
+  [ "$(field "$deb" "$name")" = "$value" ] ||
+    fail "$(basename "$deb"): $name is '$(field "$deb" "$name")', not '$value'"
+done
+# The command and its page moved out of the plug-in's package: the explain
+# package takes them over from the first release, which shipped both, and
+# from no release after the split.
+first_release=$(dpkg-parsechangelog -l "$src/debian/changelog" --format rfc822 --all |
+  sed -n 's/^Version: //p' | tail -n 1)
+for relation in Breaks Replaces; do
+  bound=$(field "$explain_deb" "$relation" | sed -n 's/^zel-srv-locator (<< \(.*\))$/\1/p')
+  if [ -z "$bound" ] || ! dpkg --compare-versions "$first_release" lt "$bound" ||
+     ! dpkg --compare-versions "$version" ge "$bound"; then
+    fail "explain package $relation: '$(field "$explain_deb" "$relation")'" \
+      "should cover $first_release and not $version"
+  fi
+done
 
 root=$work/root
-dpkg-deb -x "$deb" "$root"
+dpkg-deb -x "$plugin_deb" "$root"
+dpkg-deb -x "$explain_deb" "$root"
 plugin=$root$plugin_dir/zel_srv_locator.so
 explain=$root/usr/sbin/zel-locator-explain
 
@@ -115,14 +140,14 @@ while read -r page; do
     fail "packaged man page $(basename "$page") differs from $page"
 done <<<"$man_pages"
 
-# Both stripped programs have their debug information in the dbgsym package.
-if [ ${#dbgsyms[@]} -eq 1 ]; then
-  debug_files=$(dpkg-deb -c "${dbgsyms[0]}" | awk '{print $NF}')
+# Both stripped programs have their debug information in a dbgsym package.
+if [ ${#dbgsyms[@]} -eq 2 ]; then
+  debug_files=$(for dbgsym in "${dbgsyms[@]}"; do dpkg-deb -c "$dbgsym"; done | awk '{print $NF}')
   for program in "$plugin" "$explain"; do
     id=$(readelf -n "$program" | sed -n 's/^ *Build ID: //p')
     [ -n "$id" ] || { fail "$program has no build id"; continue; }
     grep -qxF "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" <<<"$debug_files" ||
-      fail "no debug information for $(basename "$program") (build id $id) in the dbgsym package"
+      fail "no debug information for $(basename "$program") (build id $id) in a dbgsym package"
   done
 fi
 

@@ -136,8 +136,8 @@ class ReadForms : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadForms, EveryFormGivesTheSameVerdict) {
   const ReadCase &c = GetParam();
-  if (scene_needs_chown(c.scene) && !running_as_root()) {
-    GTEST_SKIP() << "changing a file's owner needs root";
+  if (const auto owner = scene_owner(c.scene)) {
+    if (const auto why = owner_change_unavailable(*owner)) GTEST_SKIP() << *why;
   }
   if (c.expected == SAFE_OK && (c.flags & SAFE_ALLOW_ANY_OWNER) == 0) {
     if (const auto why = own_files_untrusted()) GTEST_SKIP() << *why;

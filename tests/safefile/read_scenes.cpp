@@ -5,9 +5,16 @@
 
 namespace safefile_test {
 
-bool scene_needs_chown(ReadScene scene) {
-  return scene == ReadScene::OwnerFour || scene == ReadScene::OwnerFive ||
-         scene == ReadScene::OwnerFiveWorldWritableTwoLinks;
+std::optional<uid_t> scene_owner(ReadScene scene) {
+  switch (scene) {
+    case ReadScene::OwnerFour:
+      return 4;
+    case ReadScene::OwnerFive:
+    case ReadScene::OwnerFiveWorldWritableTwoLinks:
+      return 5;
+    default:
+      return std::nullopt;
+  }
 }
 
 std::string build_read_scene(ReadScene scene, const TempDir &dir) {
@@ -44,16 +51,13 @@ std::string build_read_scene(ReadScene scene, const TempDir &dir) {
       write_file(file, kSceneContent, 0664);
       return file;
     case ReadScene::OwnerFour:
-      write_file(file, kSceneContent, 0644);
-      change_owner(file, 4);
-      return file;
     case ReadScene::OwnerFive:
       write_file(file, kSceneContent, 0644);
-      change_owner(file, 5);
+      change_owner(file, *scene_owner(scene));
       return file;
     case ReadScene::OwnerFiveWorldWritableTwoLinks:
       write_file(file, kSceneContent, 0666);
-      change_owner(file, 5);
+      change_owner(file, *scene_owner(scene));
       make_hard_link(file, dir / "second");
       return file;
   }

@@ -4,6 +4,9 @@
 #ifndef TESTS_SAFEFILE_READ_SCENES_H
 #define TESTS_SAFEFILE_READ_SCENES_H
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -30,8 +33,9 @@ enum class ReadScene {
   OwnerFiveWorldWritableTwoLinks,
 };
 
-// Whether building the scene changes a file's owner, which needs root.
-bool scene_needs_chown(ReadScene scene);
+// The user id the scene gives its file to, or nullopt when it keeps the
+// owner it was made with.
+std::optional<uid_t> scene_owner(ReadScene scene);
 
 // Builds the scene in dir and returns the path to open.
 std::string build_read_scene(ReadScene scene, const TempDir &dir);

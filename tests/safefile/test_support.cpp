@@ -184,7 +184,9 @@ uid_t unprivileged_uid() {
 }
 
 std::optional<std::string> unprivileged_unavailable() {
-  if (running_as_root() || geteuid() > 4) return std::nullopt;
+  // An id that can own files can also be switched to.
+  if (running_as_root()) return owner_change_unavailable(kUnprivilegedId);
+  if (geteuid() > 4) return std::nullopt;
   return "running as user id " + std::to_string(geteuid()) +
          ", which is trusted, and without root to switch to another user";
 }

@@ -40,6 +40,7 @@ uid_t owner_at(const std::string &path);
 // The whole content, or nullopt when the path cannot be read.
 std::optional<std::string> content_of(const std::string &path);
 
+using zel_test::owner_change_unavailable;
 using zel_test::write_file;
 void make_directory(const std::string &path, mode_t mode);
 void make_symlink(const std::string &target, const std::string &path);
@@ -51,7 +52,7 @@ using zel_test::open_descriptors;
 // Whether fd still names an open descriptor of this process.
 bool descriptor_is_open(int fd);
 
-// Changing a file's owner and switching user ids both need root.
+// Switching user ids needs root.
 bool running_as_root();
 
 // The user a child drops to: nobody when root, else this process's own user.
