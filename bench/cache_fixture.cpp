@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "bench/cache_fixture.h"
+#include "support/services.h"
 
 #include <fstream>
 #include <iterator>
@@ -30,8 +31,8 @@ void write_file(const std::string &path, const std::string &text) {
 }  // namespace
 
 void write_cache_files() {
-  const std::string kdc_key = cache_layout::service_row(locate_service_kdc)->key;
-  const std::string kpasswd_key = cache_layout::service_row(locate_service_kpasswd)->key;
+  const std::string kdc_key = services::service_row(locate_service_kdc)->key;
+  const std::string kpasswd_key = services::service_row(locate_service_kpasswd)->key;
   write_file(kRealmFilePath.c_str(),
              kdc_key + kRealmFileHost + ",\n" + kpasswd_key + kRealmFileHost + ",\n");
   write_file(cache_layout::kDomainFile.c_str(), std::string(kDomainRealmLowered));

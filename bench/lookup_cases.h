@@ -13,6 +13,7 @@
 
 #include "bench/cache_fixture.h"
 #include "cachefiles/layout.h"
+#include "support/services.h"
 
 // Which of the two contexts a case runs on: one whose init opened no agent
 // session (every lookup goes to the cache files) or one with a session.
@@ -62,13 +63,13 @@ inline constexpr std::array<FloorCase, 3> kFloorCases = {{
      {{{bench_fixture::kRealmFilePath.c_str(), cache_layout::kRealmBufferSize}}},
      1,
      bench_fixture::kRealmFileHost,
-     cache_layout::service_row(locate_service_kdc)->port},
+     services::service_row(locate_service_kdc)->port},
     {"floor_realm_file_kpasswd",
      "realm_file_kpasswd",
      {{{bench_fixture::kRealmFilePath.c_str(), cache_layout::kRealmBufferSize}}},
      1,
      bench_fixture::kRealmFileHost,
-     cache_layout::service_row(locate_service_kpasswd)->port},
+     services::service_row(locate_service_kpasswd)->port},
     {"floor_domain_controller",
      "domain_controller",
      {{{bench_fixture::kAbsentRealmFilePath.c_str(), cache_layout::kRealmBufferSize},
@@ -76,7 +77,7 @@ inline constexpr std::array<FloorCase, 3> kFloorCases = {{
        {cache_layout::kDomainControllerFile.c_str(), cache_layout::kNameFileBufferSize}}},
      3,
      bench_fixture::kDomainControllerHost,
-     cache_layout::service_row(locate_service_kdc)->port},
+     services::service_row(locate_service_kdc)->port},
 }};
 
 // The socket type and family the Kerberos library passes for a UDP lookup.

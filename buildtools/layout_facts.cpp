@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Prints the cache-file layout as KEY='value' lines, which a shell script can
 // source and a Python script can split, so that the scripted tests and tools
-// take the layout from the header the plug-in is built with rather than from
-// copies of their own.
+// take the layout from the headers the plug-in is built with rather than
+// from copies of their own.
 //
 // Usage: layout_facts > FILE. Each value is quoted for the shell; none holds
 // a quote of its own.
 #include <stdio.h>
 
+#include <string>
 #include <string_view>
 
 #include "cachefiles/layout.h"
+#include "support/services.h"
 
 namespace {
 
@@ -24,9 +26,10 @@ void number_fact(std::string_view key, long value) {
 }
 
 // ZEL_LAYOUT_<NAME>_KEY and _PORT for the service of type.
-void service_facts(const char *name, enum locate_service_type type) {
-  const cache_layout::ServiceRow *row = cache_layout::service_row(type);
-  printf("ZEL_LAYOUT_%s_KEY='%s'\nZEL_LAYOUT_%s_PORT=%d\n", name, row->key, name, row->port);
+void service_facts(std::string_view name, enum locate_service_type type) {
+  const services::ServiceRow *row = services::service_row(type);
+  fact(std::string(name) + "_KEY", row->key);
+  number_fact(std::string(name) + "_PORT", row->port);
 }
 
 }  // namespace

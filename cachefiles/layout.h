@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Where the local agent keeps its cache files, what they are called, which
-// entry and port each service uses, and how large the buffers that read
-// them are. The one place that says so: the fallback, the explain command,
-// the benchmarks, the fuzz targets and the test fixtures all take it from
-// here.
+// Where the local agent keeps its cache files, what they are called, and
+// how large the buffers that read them are; each service's entry and port
+// are in support/services.h. The one place that says so: the fallback, the
+// explain command, the benchmarks, the fuzz targets and the test fixtures
+// all take it from here.
 #ifndef CACHEFILES_LAYOUT_H
 #define CACHEFILES_LAYOUT_H
 
-#include <krb5/krb5.h>
-#include <krb5/locate_plugin.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -64,27 +62,6 @@ inline constexpr int32_t kHostSize = 1024;
 inline constexpr size_t kEntryCopySize = 256;
 inline constexpr int32_t kPathSize = 1024;
 inline constexpr int32_t kLoweredRealmSize = 256;
-
-struct ServiceRow {
-  enum locate_service_type type;
-  const char *key;
-  int32_t port;
-};
-
-// The master KDC has no entry of its own: it is found exactly like a KDC.
-inline constexpr std::array<ServiceRow, 3> kServices = {{
-    {locate_service_kdc, "KDC:", 88},
-    {locate_service_master_kdc, "KDC:", 88},
-    {locate_service_kpasswd, "KPASSWD:", 464},
-}};
-
-// The row for type, or null when the fallback does not serve it.
-constexpr const ServiceRow *service_row(enum locate_service_type type) {
-  for (const ServiceRow &row : kServices) {
-    if (static_cast<uint32_t>(row.type) == static_cast<uint32_t>(type)) return &row;
-  }
-  return nullptr;
-}
 
 // The longest per-realm path (prefix and a 255-character realm) is never cut.
 static_assert(kRealmFilePathPrefix.view().size() + kLoweredRealmSize <= kPathSize);

@@ -5,11 +5,12 @@
 
 #include <string_view>
 
+#include "cachefiles/c_case.h"
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/copy_cut.h"
 #include "cachefiles/layout.h"
 #include "cachefiles/observed_lookup.h"
-#include "cachefiles/c_case.h"
+#include "support/services.h"
 
 uint64_t cache_file_buffer_size = cache_layout::kRealmBufferSize;
 
@@ -17,7 +18,7 @@ namespace {
 
 using cache_layout::kHostSize;
 using cache_layout::kLoweredRealmSize;
-using cache_layout::ServiceRow;
+using services::ServiceRow;
 
 // The domain and controller files are read straight into the host buffer.
 static_assert(cache_layout::kNameFileBufferSize <= kHostSize);
@@ -117,7 +118,7 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   if (list_out == nullptr) return 4;
   *list_out = nullptr;
 
-  const ServiceRow *service = cache_layout::service_row(service_type);
+  const ServiceRow *service = services::service_row(service_type);
   if (service == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
 
   char lowered[kLoweredRealmSize];

@@ -94,15 +94,15 @@ void on_resolved(void *context, int32_t /*socket_type*/, int32_t resolver_error,
 }
 
 // The fallback's own lookup for socket_type, with everything it told.
-LookupFact observed_lookup(const std::string &realm, const NamedService &service, int socket_type,
-                           Walk &walk) {
+LookupFact observed_lookup(const std::string &realm, const services::ServiceRow &service,
+                           int socket_type, Walk &walk) {
   const CacheLookupObserver observer = {
       &walk, on_realm_lowered, on_file, on_domain_compared, on_host_chosen, on_resolved};
   LookupFact result;
   result.socket_type = socket_type;
   AddrInfoList list;
-  result.result = lookup_from_cache_observed(realm.c_str(), service.row.type, socket_type,
-                                             AF_UNSPEC, list.out(), &observer);
+  result.result = lookup_from_cache_observed(realm.c_str(), service.type, socket_type, AF_UNSPEC,
+                                             list.out(), &observer);
   result.addresses = address_facts(list.get());
   return result;
 }
@@ -135,7 +135,7 @@ bool state_dir_missing() {
 
 }  // namespace
 
-FallbackFacts trace_fallback(const std::string &realm, const NamedService &service) {
+FallbackFacts trace_fallback(const std::string &realm, const services::ServiceRow &service) {
   FallbackFacts facts;
   std::vector<Walk> walks;
   for (int socket_type : kProbedSocketTypes) {

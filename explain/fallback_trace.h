@@ -11,6 +11,6 @@
 
 // Which files the fallback read, in its order, what it took from them and
 // what lookup_from_cache answered for each probed socket type.
-FallbackFacts trace_fallback(const std::string &realm, const NamedService &service);
+FallbackFacts trace_fallback(const std::string &realm, const services::ServiceRow &service);
 
 #endif  // EXPLAIN_FALLBACK_TRACE_H

@@ -48,7 +48,7 @@ Facts gather_facts(const Options &options) {
   facts.realm_has_lower_case = std::any_of(options.realm.begin(), options.realm.end(),
                                            [](char c) { return c >= 'a' && c <= 'z'; });
   facts.service = std::string(options.service->name);
-  facts.plugin = probe_plugin(options.plugin_path, options.agent_lib_dir, options.service->row.type,
+  facts.plugin = probe_plugin(options.plugin_path, options.agent_lib_dir, options.service->type,
                               options.realm);
   facts.fallback = trace_fallback(options.realm, *options.service);
   facts.locator_folder = scan_locator_folder(ZEL_KRB5_PLUGIN_DIR, options.plugin_path);

@@ -9,7 +9,7 @@
 
 struct Options {
   std::string realm;
-  const NamedService *service = nullptr;
+  const services::ServiceRow *service = nullptr;
   std::string plugin_path;
   std::string agent_lib_dir;  // empty: the plug-in finds libquor.so.0 itself
   bool json = false;

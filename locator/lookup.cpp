@@ -1,40 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <stdint.h>
 
-#include <array>
-
 #include "cachefiles/cachefiles.h"
 #include "locator/agent_client.h"
 #include "locator/locator.h"
 #include "support/addrinfo_list.h"
+#include "support/services.h"
 
 namespace {
 
 constexpr int32_t kAgentAnswered = 0;
 constexpr int32_t kAgentDeclined = 36;
-
-struct AgentService {
-  enum locate_service_type type;
-  uint32_t code;
-};
-
-// The agent knows two services; the master KDC is asked for as a KDC.
-constexpr std::array<AgentService, 3> kAgentServices = {{
-    {locate_service_kdc, 2},
-    {locate_service_master_kdc, 2},
-    {locate_service_kpasswd, 3},
-}};
-
-// The agent numbers services its own way; false for a type it does not serve.
-bool agent_service_code(enum locate_service_type type, uint32_t *code) {
-  for (const AgentService &row : kAgentServices) {
-    if (row.type == type) {
-      *code = row.code;
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -45,8 +21,9 @@ krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type
                                int (*callback)(void *, int, struct sockaddr *),
                                void *callback_data) {
   krb5_error_code result = KRB5_PLUGIN_NO_HANDLE;
-  uint32_t code = 0;
-  if (!agent_service_code(service_type, &code)) return KRB5_PLUGIN_NO_HANDLE;
+  // The agent knows two services; the master KDC is asked for as a KDC.
+  const services::ServiceRow *service = services::service_row(service_type);
+  if (service == nullptr) return KRB5_PLUGIN_NO_HANDLE;
 
   AddrInfoList list;
   bool agent_answered = false;
@@ -55,8 +32,8 @@ krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type
     // in the pointer otherwise may still be its own, so it is never touched.
     // The agent takes the family before the socket type.
     struct addrinfo *agent_list = nullptr;
-    const int32_t status =
-        zelLocateService(session, realm, code, address_family, socket_type, &agent_list);
+    const int32_t status = zelLocateService(session, realm, service->agent_code, address_family,
+                                            socket_type, &agent_list);
     if (status == kAgentDeclined) return KRB5_PLUGIN_NO_HANDLE;
     agent_answered = status == kAgentAnswered;
     if (agent_answered) list.reset(agent_list);

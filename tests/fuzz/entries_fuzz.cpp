@@ -16,6 +16,7 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
+#include "support/services.h"
 
 namespace {
 
@@ -102,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ++data;
   --size;
   const char *key =
-      cache_layout::service_row((choices & 1) != 0 ? locate_service_kpasswd : locate_service_kdc)
-          ->key;
+      services::service_row((choices & 1) != 0 ? locate_service_kpasswd : locate_service_kdc)->key;
   int32_t host_size = kPluginHostSize;
   if ((choices & 2) != 0 && size >= 1) {
     host_size = 1 + data[0];

@@ -29,6 +29,7 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
+#include "support/services.h"
 #include "testing/state_dir.h"
 
 namespace {
@@ -69,8 +70,8 @@ std::string realm_file_for(const std::string &realm) {
 
 void check_answer(krb5_error_code result, const struct addrinfo *list, uint32_t service,
                   int socket_type) {
-  const cache_layout::ServiceRow *row =
-      cache_layout::service_row(static_cast<enum locate_service_type>(service));
+  const services::ServiceRow *row =
+      services::service_row(static_cast<enum locate_service_type>(service));
   if (row == nullptr) require(result == KRB5KDC_ERR_SERVER_NOMATCH);
   require(result == 0 || result == KRB5_PLUGIN_NO_HANDLE || result == KRB5KDC_ERR_SERVER_NOMATCH);
   if (result != 0) {

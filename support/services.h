@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// The services the plug-in answers for, one row each, keyed by the Kerberos
+// library's service type: what the agent calls the service, which entry of
+// the per-realm cache file names its host, the well-known port the fallback
+// resolves it on, and the name the explain command takes and prints. Every
+// part of the tree that needs one of these facts takes it from here.
+#ifndef SUPPORT_SERVICES_H
+#define SUPPORT_SERVICES_H
+
+#include <krb5/krb5.h>
+#include <krb5/locate_plugin.h>
+#include <stdint.h>
+
+#include <array>
+
+namespace services {
+
+struct ServiceRow {
+  enum locate_service_type type;
+  uint32_t agent_code;
+  const char *key;
+  int32_t port;
+  const char *name;
+};
+
+// The master KDC has no entry, code or port of its own: it is found exactly
+// like a KDC.
+inline constexpr std::array<ServiceRow, 3> kServices = {{
+    {locate_service_kdc, 2, "KDC:", 88, "kdc"},
+    {locate_service_master_kdc, 2, "KDC:", 88, "master_kdc"},
+    {locate_service_kpasswd, 3, "KPASSWD:", 464, "kpasswd"},
+}};
+
+// The row for type, or null for a type the plug-in does not serve. The type
+// is compared as unsigned: whatever value a caller passes, only these match.
+constexpr const ServiceRow *service_row(enum locate_service_type type) {
+  for (const ServiceRow &row : kServices) {
+    if (static_cast<uint32_t>(row.type) == static_cast<uint32_t>(type)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace services
+
+#endif  // SUPPORT_SERVICES_H
