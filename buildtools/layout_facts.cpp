@@ -2,7 +2,7 @@
 // Prints the cache-file layout as KEY='value' lines, which a shell script can
 // source and a Python script can split, so that the scripted tests and tools
 // take the layout from the headers the plug-in is built with rather than
-// from copies of their own.
+// from copies of their own. Only the facts a script reads are printed.
 //
 // Usage: layout_facts > FILE. Each value is quoted for the shell; none holds
 // a quote of its own.
@@ -25,11 +25,9 @@ void number_fact(std::string_view key, long value) {
   printf("ZEL_LAYOUT_%.*s=%ld\n", static_cast<int>(key.size()), key.data(), value);
 }
 
-// ZEL_LAYOUT_<NAME>_KEY and _PORT for the service of type.
-void service_facts(std::string_view name, enum locate_service_type type) {
-  const services::ServiceRow *row = services::service_row(type);
-  fact(std::string(name) + "_KEY", row->key);
-  number_fact(std::string(name) + "_PORT", row->port);
+// ZEL_LAYOUT_<NAME>_KEY, the per-realm entry of the service of type.
+void entry_key_fact(std::string_view name, enum locate_service_type type) {
+  fact(std::string(name) + "_KEY", services::service_row(type)->key);
 }
 
 }  // namespace
@@ -44,10 +42,7 @@ int main() {
   fact("DOMAIN_FILE", kDomainFile.view());
   fact("DOMAIN_CONTROLLER_FILE", kDomainControllerFile.view());
   number_fact("REALM_BUFFER_SIZE", kRealmBufferSize);
-  number_fact("NAME_FILE_BUFFER_SIZE", kNameFileBufferSize);
-  number_fact("HOST_SIZE", kHostSize);
-  service_facts("KDC", locate_service_kdc);
-  service_facts("MASTER_KDC", locate_service_master_kdc);
-  service_facts("KPASSWD", locate_service_kpasswd);
+  entry_key_fact("KDC", locate_service_kdc);
+  entry_key_fact("KPASSWD", locate_service_kpasswd);
   return fflush(stdout) == 0 ? 0 : 1;
 }
