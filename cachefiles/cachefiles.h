@@ -17,12 +17,14 @@ extern "C" {
 #endif
 
 /* Size of the buffer the per-realm cache file is read into; read afresh by
- * every lookup, changed by nothing. Only declared here; its definition is a
- * constant initialiser. */
+ * every lookup, changed by nothing in the plug-in, and taken up to 64 KiB
+ * (cache_layout::kRealmBufferLimit), since the buffer is on the stack. Only
+ * declared here; its definition is a constant initialiser. */
 extern uint64_t cache_file_buffer_size; /* NOLINT(bugprone-dynamic-static-initializers) */
 
 /* 1 when the file at path passed the strict verified open and one read gave
- * 0 < n < size bytes, now terminated in buffer; 0 otherwise. */
+ * 0 < n < size bytes, now terminated in buffer; 0 otherwise, and without
+ * opening anything when size is 0 or less. */
 int32_t read_cache_file(const char *path, char *buffer, int32_t size);
 
 /* *value_out becomes a 256-byte heap copy of key's value, or null. When a

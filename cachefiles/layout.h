@@ -56,6 +56,10 @@ inline constexpr auto kDomainControllerFile =
 // Buffers, terminator included. The per-realm buffer's size is the starting
 // value of cache_file_buffer_size, which every lookup reads afresh.
 inline constexpr int32_t kRealmBufferSize = 3136;
+// cache_file_buffer_size stays a variable that every lookup reads afresh,
+// as callers and tests have always been able to set it, but the buffer is
+// taken from the host's stack: a lookup never takes more than this.
+inline constexpr uint64_t kRealmBufferLimit = uint64_t{64} * 1024;
 inline constexpr int32_t kNameFileBufferSize = 1024;  // domain and controller files
 inline constexpr int32_t kHostSize = 1024;
 // An entry copy is a fixed block, so a value never exceeds 255 characters.

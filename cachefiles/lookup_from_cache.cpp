@@ -71,9 +71,12 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
     return KRB5_PLUGIN_NO_HANDLE;
   }
 
-  const auto size = static_cast<int32_t>(cache_file_buffer_size);
-  char *text = static_cast<char *>(alloca(cache_file_buffer_size));
-  memset(text, 0, cache_file_buffer_size);
+  const uint64_t buffer_size = cache_file_buffer_size < cache_layout::kRealmBufferLimit
+                                   ? cache_file_buffer_size
+                                   : cache_layout::kRealmBufferLimit;
+  const auto size = static_cast<int32_t>(buffer_size);
+  char *text = static_cast<char *>(alloca(buffer_size));
+  memset(text, 0, buffer_size);
   if (read_observed(path, text, size, observer) != 1) return KRB5_PLUGIN_NO_HANDLE;
   int32_t from_entry = 0;
   if (select_host_reporting(host, kHostSize, service.key, text, &from_entry) != 0) return ENOMEM;

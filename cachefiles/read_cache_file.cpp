@@ -13,6 +13,12 @@ int32_t read_cache_file_reporting(const char *path, char *buffer, int32_t size,
                                   CacheFileRead *report) {
   report->bytes_read = -1;
   report->file_size = -1;
+  // No room even for the terminator; a negative size would be a read
+  // without end into the caller's buffer.
+  if (size <= 0) {
+    report->status = SAFE_INVALID;
+    return 0;
+  }
   UniqueFd fd(safe_open_read_strict(path, &report->status));
   if (fd.get() < 0) return 0;
 

@@ -576,4 +576,32 @@ TEST_F(Fallback, RealmBufferSizedAtCallTime) {
               UnorderedElementsAreArray(kControllerKdcAnswer));
 }
 
+// The buffer lives on the host's stack: a size past the limit is taken as the
+// limit, so a file that fits it is still read, and one that does not is too
+// long, as with any size; no room at all sends the lookup to the domain
+// files.
+struct BufferSizeCase {
+  const char *name;
+  uint64_t buffer_size;
+  size_t file_size;
+  bool realm_file_answers;
+};
+
+class RealmBufferBound : public Fallback, public ::testing::WithParamInterface<BufferSizeCase> {};
+
+TEST_P(RealmBufferBound, SizeIsBounded) {
+  const BufferSizeCase &c = GetParam();
+  write_all({{kRealmFile, padded("KDC:kdc.alpha.test,", c.file_size)}, kDomainAlpha, kController});
+  BufferSizeOverride size(c.buffer_size);
+  EXPECT_THAT(look_up("ALPHA", locate_service_kdc, SOCK_DGRAM, AF_INET).endpoints,
+              UnorderedElementsAreArray(c.realm_file_answers ? kKdcAnswer : kControllerKdcAnswer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RealmBufferBound,
+                         ::testing::Values(BufferSizeCase{"huge_fits", UINT64_MAX, 5000, true},
+                                           BufferSizeCase{"huge_too_long", UINT64_MAX, 70000,
+                                                          false},
+                                           BufferSizeCase{"zero", 0, 100, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace

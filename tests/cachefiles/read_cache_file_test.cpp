@@ -91,6 +91,22 @@ TEST_P(ReadBoundaries, OneReadWithRoomForTheTerminator) {
   }
 }
 
+// A size with no room for the terminator reads nothing and opens nothing: a
+// negative one would be a read with no end but the file's.
+TEST(ReadSizes, NoRoomMeansNotRead) {
+  if (!own_files_trusted()) GTEST_SKIP() << "files made by this user fail the owner test";
+  ScratchDir dir;
+  const std::string path = dir / zel_test::realm_file("alpha");
+  write_file(path, std::string(64, 'a'));
+  for (const int32_t size : {0, -1, INT32_MIN}) {
+    std::vector<char> buffer(64, '\x7f');
+    open_seam::clear();
+    EXPECT_EQ(read_cache_file(path.c_str(), buffer.data(), size), 0) << size;
+    EXPECT_TRUE(open_seam::opens().empty()) << "opened with size " << size;
+    EXPECT_EQ(buffer, std::vector<char>(64, '\x7f')) << "written with size " << size;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Boundaries, ReadBoundaries, ::testing::ValuesIn(kBoundaryCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
