@@ -22,10 +22,10 @@
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
 #include "cachefiles/observed_lookup.h"
-#include "open_seam.h"
-#include "resolve_seam.h"
-#include "test_files.h"
 #include "testing/state_dir.h"
+#include "tests/cachefiles/open_seam.h"
+#include "tests/cachefiles/resolve_seam.h"
+#include "tests/cachefiles/test_files.h"
 
 namespace {
 

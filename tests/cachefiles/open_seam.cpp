@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "open_seam.h"
+#include "tests/cachefiles/open_seam.h"
 
 #include <errno.h>
 #include <fcntl.h>

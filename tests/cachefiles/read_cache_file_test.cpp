@@ -19,9 +19,9 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
-#include "open_seam.h"
-#include "test_files.h"
 #include "testing/state_dir.h"
+#include "tests/cachefiles/open_seam.h"
+#include "tests/cachefiles/test_files.h"
 
 namespace {
 

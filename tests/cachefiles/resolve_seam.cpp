@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "resolve_seam.h"
+#include "tests/cachefiles/resolve_seam.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "test_files.h"
+#include "tests/cachefiles/test_files.h"
 
 #include <errno.h>
 #include <sys/stat.h>

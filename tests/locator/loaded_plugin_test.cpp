@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "released_lists.h"
 #include "testing/address_collector.h"
 #include "testing/loaded_plugin.h"
 #include "testing/state_dir.h"
+#include "tests/locator/released_lists.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "safefile/check_records.h"
 #include "safefile/safefile.h"
-#include "test_support.h"
+#include "tests/safefile/test_support.h"
 
 namespace safefile_test {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "safefile/safefile.h"
-#include "test_support.h"
+#include "tests/safefile/test_support.h"
 
 namespace {
 

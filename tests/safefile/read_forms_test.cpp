@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "read_scenes.h"
 #include "safefile/safefile.h"
-#include "test_support.h"
+#include "tests/safefile/read_scenes.h"
+#include "tests/safefile/test_support.h"
 
 namespace safefile_test {
 namespace {

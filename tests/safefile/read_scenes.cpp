@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "read_scenes.h"
+#include "tests/safefile/read_scenes.h"
 
 #include <sys/stat.h>
 

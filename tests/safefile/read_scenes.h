@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "test_support.h"
+#include "tests/safefile/test_support.h"
 
 namespace safefile_test {
 

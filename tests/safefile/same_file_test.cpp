@@ -9,7 +9,7 @@
 #include <string>
 
 #include "safefile/safefile.h"
-#include "test_support.h"
+#include "tests/safefile/test_support.h"
 
 namespace safefile_test {
 namespace {

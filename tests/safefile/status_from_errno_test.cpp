@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "safefile/safefile.h"
-#include "test_support.h"
+#include "tests/safefile/test_support.h"
 
 namespace safefile_test {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "test_support.h"
+#include "tests/safefile/test_support.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "read_scenes.h"
 #include "safefile/safefile.h"
-#include "test_support.h"
+#include "tests/safefile/read_scenes.h"
+#include "tests/safefile/test_support.h"
 
 namespace safefile_test {
 namespace {
