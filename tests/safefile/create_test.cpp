@@ -104,40 +104,47 @@ struct CreateCall {
       call;
 };
 
-std::vector<CreateCall> create_calls(uint32_t flags) {
-  std::vector<CreateCall> calls = {
-      {"safe_create",
+// One way of asking for the checks, as a descriptor form and a stream form.
+struct CreateVariant {
+  std::string suffix;
+  std::function<int(const char *, mode_t, SafeCreateMode, SafeFileStatus *)> descriptor;
+  std::function<FILE *(const char *, mode_t, SafeCreateMode, SafeFileStatus *)> stream;
+};
+
+// The general forms with the case's flags, and the named variant that fixes
+// the flags.
+std::vector<CreateVariant> create_variants(uint32_t flags) {
+  std::vector<CreateVariant> variants = {
+      {"",
        [flags](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
-         const int fd = safe_create(path, mode, d, flags, s);
-         return write_through_descriptor(fd, *s);
-       }},
-      {"safe_fopen_write",
+         return safe_create(path, mode, d, flags, s);
+       },
        [flags](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
-         FILE *stream = safe_fopen_write(path, mode, d, flags, s);
-         return write_through_stream(stream, *s);
+         return safe_fopen_write(path, mode, d, flags, s);
        }},
   };
   if (flags == SAFE_STRICT) {
-    calls.push_back({"safe_create_strict",
-                     [](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
-                       const int fd = safe_create_strict(path, mode, d, s);
-                       return write_through_descriptor(fd, *s);
-                     }});
-    calls.push_back({"safe_fopen_write_strict",
-                     [](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
-                       FILE *stream = safe_fopen_write_strict(path, mode, d, s);
-                       return write_through_stream(stream, *s);
-                     }});
+    variants.push_back({"_strict", safe_create_strict, safe_fopen_write_strict});
   }
   if (flags == SAFE_RELAXED) {
-    calls.push_back({"safe_create_relaxed",
-                     [](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
-                       const int fd = safe_create_relaxed(path, mode, d, s);
+    variants.push_back({"_relaxed", safe_create_relaxed, safe_fopen_write_relaxed});
+  }
+  return variants;
+}
+
+std::vector<CreateCall> create_calls(uint32_t flags) {
+  std::vector<CreateCall> calls;
+  for (const CreateVariant &variant : create_variants(flags)) {
+    calls.push_back({"safe_create" + variant.suffix,
+                     [create = variant.descriptor](const char *path, mode_t mode, SafeCreateMode d,
+                                                   SafeFileStatus *s) {
+                       const int fd = create(path, mode, d, s);
                        return write_through_descriptor(fd, *s);
                      }});
-    calls.push_back({"safe_fopen_write_relaxed",
-                     [](const char *path, mode_t mode, SafeCreateMode d, SafeFileStatus *s) {
-                       FILE *stream = safe_fopen_write_relaxed(path, mode, d, s);
+    calls.push_back({"safe_fopen_write" + variant.suffix,
+                     [create = variant.stream](const char *path, mode_t mode, SafeCreateMode d,
+                                               SafeFileStatus *s) {
+                       FILE *stream = create(path, mode, d, s);
                        return write_through_stream(stream, *s);
                      }});
   }

@@ -53,38 +53,46 @@ struct ReadCall {
   std::function<Outcome(const char *path, SafeFileStatus *status)> call;
 };
 
+// One way of asking for the checks, as a descriptor form and a stream form.
+struct ReadVariant {
+  std::string suffix;
+  std::function<int(const char *, SafeFileStatus *)> descriptor;
+  std::function<FILE *(const char *, SafeFileStatus *)> stream;
+};
+
 // The general forms with the case's flags, plus bits outside the four named
 // ones that must change nothing, and the named variant that fixes the flags.
-std::vector<ReadCall> read_calls(uint32_t flags) {
-  std::vector<ReadCall> calls;
+std::vector<ReadVariant> read_variants(uint32_t flags) {
+  std::vector<ReadVariant> variants;
   for (const uint32_t variant : {flags, flags | 16u, flags | 0xFFFFFFF0u}) {
-    const std::string suffix = "(" + std::to_string(variant) + ")";
-    calls.push_back({"safe_open_read" + suffix, [variant](const char *path, SafeFileStatus *s) {
-                       const int fd = safe_open_read(path, variant, s);
-                       return from_descriptor(fd, *s);
-                     }});
-    calls.push_back({"safe_fopen_read" + suffix, [variant](const char *path, SafeFileStatus *s) {
-                       FILE *stream = safe_fopen_read(path, variant, s);
-                       return from_stream(stream, *s);
-                     }});
+    variants.push_back({"(" + std::to_string(variant) + ")",
+                        [variant](const char *path, SafeFileStatus *s) {
+                          return safe_open_read(path, variant, s);
+                        },
+                        [variant](const char *path, SafeFileStatus *s) {
+                          return safe_fopen_read(path, variant, s);
+                        }});
   }
   if (flags == SAFE_STRICT) {
-    calls.push_back({"safe_open_read_strict", [](const char *path, SafeFileStatus *s) {
-                       const int fd = safe_open_read_strict(path, s);
-                       return from_descriptor(fd, *s);
-                     }});
-    calls.push_back({"safe_fopen_read_strict", [](const char *path, SafeFileStatus *s) {
-                       FILE *stream = safe_fopen_read_strict(path, s);
-                       return from_stream(stream, *s);
-                     }});
+    variants.push_back({"_strict", safe_open_read_strict, safe_fopen_read_strict});
   }
   if (flags == SAFE_RELAXED) {
-    calls.push_back({"safe_open_read_relaxed", [](const char *path, SafeFileStatus *s) {
-                       const int fd = safe_open_read_relaxed(path, s);
+    variants.push_back({"_relaxed", safe_open_read_relaxed, safe_fopen_read_relaxed});
+  }
+  return variants;
+}
+
+std::vector<ReadCall> read_calls(uint32_t flags) {
+  std::vector<ReadCall> calls;
+  for (const ReadVariant &variant : read_variants(flags)) {
+    calls.push_back({"safe_open_read" + variant.suffix,
+                     [open = variant.descriptor](const char *path, SafeFileStatus *s) {
+                       const int fd = open(path, s);
                        return from_descriptor(fd, *s);
                      }});
-    calls.push_back({"safe_fopen_read_relaxed", [](const char *path, SafeFileStatus *s) {
-                       FILE *stream = safe_fopen_read_relaxed(path, s);
+    calls.push_back({"safe_fopen_read" + variant.suffix,
+                     [open = variant.stream](const char *path, SafeFileStatus *s) {
+                       FILE *stream = open(path, s);
                        return from_stream(stream, *s);
                      }});
   }
