@@ -14,8 +14,6 @@ namespace {
 
 constexpr char kRealm[] = "BAD.HARDENING.TEST";
 constexpr char kLowered[] = "bad.hardening.test";
-constexpr char kHonestText[] = "KDC:honest.hardening.test,";
-constexpr char kAttackerText[] = "KDC:attacker.hardening.test,";
 
 enum class Expect { honest, domain_controller, no_handle, no_match };
 
@@ -113,9 +111,9 @@ const BadInput kBadInputs[] = {
 Answer expected_answer(Expect expect) {
   switch (expect) {
     case Expect::honest:
-      return {0, {{SOCK_DGRAM, loopback(11), 88}}};
+      return {0, {{SOCK_DGRAM, kHonestAddress, 88}}};
     case Expect::domain_controller:
-      return {0, {{SOCK_DGRAM, loopback(12), 88}}};
+      return {0, {{SOCK_DGRAM, kDomainControllerAddress, 88}}};
     case Expect::no_handle:
       return {KRB5_PLUGIN_NO_HANDLE, {}};
     case Expect::no_match:

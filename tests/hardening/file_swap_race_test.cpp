@@ -25,16 +25,11 @@ namespace {
 
 constexpr char kRealm[] = "RACE.HARDENING.TEST";
 constexpr char kDomain[] = "race.hardening.test";
+// The attacker's file (kAttackerText) is root's, 0644, one link: it would
+// pass every check if it stood at the path itself, so only the way it is
+// put there can be refused.
 constexpr char kAttackerName[] = "attacker.good";
 constexpr char kSwapName[] = ".swap";
-constexpr char kHonestText[] = "KDC:honest.hardening.test,";
-// Root's, 0644, one link: it would pass every check if it stood at the path
-// itself, so only the way it is put there can be refused.
-constexpr char kAttackerText[] = "KDC:attacker.hardening.test,";
-
-constexpr uint32_t kHonestAddress = loopback(11);
-constexpr uint32_t kDomainControllerAddress = loopback(12);
-constexpr uint32_t kAttackerAddress = loopback(66);
 
 constexpr int kLookupThreads = 4;
 constexpr int kSwapsPerKind = 20000;

@@ -20,6 +20,14 @@ using zel_test::realm_file;
 using zel_test::state_path;
 using zel_test::use_standin_script;
 
+// What an honest agent and an attacker write as a per-realm file, and where
+// the test hosts file puts their hosts and the domain controller's.
+inline constexpr char kHonestText[] = "KDC:honest.hardening.test,";
+inline constexpr char kAttackerText[] = "KDC:attacker.hardening.test,";
+inline constexpr uint32_t kHonestAddress = loopback(11);
+inline constexpr uint32_t kDomainControllerAddress = loopback(12);
+inline constexpr uint32_t kAttackerAddress = loopback(66);
+
 class NamespaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
