@@ -155,7 +155,7 @@ echo "fresh-root: $release $arch in $root, from $(git -C "$top" rev-parse --shor
 run_start=$SECONDS
 # In a mount namespace of its own, so that none of its mounts can outlive it.
 step "mmdebstrap $release" \
-  unshare --mount --propagation private -- mmdebstrap --quiet "${bootstrap[@]}" "$release" "$root" "$work/debian.sources"
+  unshare --mount --propagation private -- mmdebstrap "${bootstrap[@]}" "$release" "$root" "$work/debian.sources"
 step "git clone" git clone --quiet --no-hardlinks "$top" "$root/root/zel-srv-locator"
 
 # The user namespace gets its id map from here, outside it: as root of the
