@@ -139,6 +139,14 @@ case $release in sid | unstable | experimental) ;; *) suites="$release $release-
 } >"$work/debian.sources"
 
 bootstrap=(--variant=minbase "--include=git,ca-certificates")
+# The machine's apt settings for reaching its mirror and for checking the
+# dates of its indexes hold in the root too: a machine whose mirror is older
+# than its clock turns those checks off.
+for option in Acquire::http::Proxy Acquire::https::Proxy Acquire::Check-Valid-Until Acquire::Check-Date; do
+  value=
+  eval "$(apt-config shell value "$option")"
+  [ -z "$value" ] || bootstrap+=("--aptopt=$option \"$value\"")
+done
 # The cross build's host: an amd64 root that knows arm64 packages, with the
 # emulator the handler is registered from.
 [ "$arch" = amd64 ] || bootstrap+=("--architectures=amd64,arm64" --include=qemu-user-static)
