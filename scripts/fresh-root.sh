@@ -126,17 +126,17 @@ trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-suites=$release
-case $release in sid | unstable | experimental) ;; *) suites="$release $release-updates" ;; esac
-{
-  printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\n' "$archive" "$suites"
-  printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
-  case $release in
-    sid | unstable | experimental) ;;
-    *) printf '\nTypes: deb\nURIs: %s\nSuites: %s-security\nComponents: main\n' "$security" "$release"
-       printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' ;;
-  esac
-} >"$work/debian.sources"
+# entry URI SUITES: one deb822 entry of the root's sources.
+entry() {
+  printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\n' "$1" "$2"
+  printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n'
+}
+# Unstable has no updates or security suites.
+case $release in
+  sid | unstable) entry "$archive" "$release" ;;
+  *) entry "$archive" "$release $release-updates"
+     [ -z "$security" ] || entry "$security" "$release-security" ;;
+esac >"$work/debian.sources"
 
 bootstrap=(--variant=minbase "--include=git,ca-certificates")
 # The machine's apt settings for reaching its mirror and for checking the
@@ -168,13 +168,16 @@ step "git clone" git clone --quiet --no-hardlinks "$top" "$root/root/zel-srv-loc
 
 # The user namespace gets its id map from here, outside it: as root of the
 # machine, it may map the whole range onto itself.
-mkfifo "$work/made" "$work/mapped"
+mkfifo "$work/mapped"
 # shellcheck disable=SC2016 # expanded by the inner shell
 unshare --user --mount --pid --fork --kill-child -- \
-  bash -c 'echo >"$1"; read -r _ <"$2"; shift 2; exec "$@"' - "$work/made" "$work/mapped" \
-  bash "$0" --inside "$root" "$arch" &
+  bash -c 'read -r _ <"$1"; shift; exec "$@"' - "$work/mapped" bash "$0" --inside "$root" "$arch" &
 namespaces=$!
-read -r _ <"$work/made"
+# Until unshare has made the user namespace, or has failed.
+while kill -0 "$namespaces" 2>/dev/null &&
+  [ "$(readlink "/proc/$namespaces/ns/user")" = "$(readlink /proc/self/ns/user)" ]; do
+  sleep 0.1
+done
 echo '0 0 65536' >"/proc/$namespaces/uid_map"
 echo '0 0 65536' >"/proc/$namespaces/gid_map"
 echo >"$work/mapped"
