@@ -46,7 +46,7 @@ step() {
 }
 
 # As a root login on a fresh machine: a clean environment, no stdin.
-# shellcheck disable=SC2317 # called through step
+# shellcheck disable=SC2317,SC2329 # called through step
 in_root() {
   chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "cd /root/zel-srv-locator && $1" </dev/null
@@ -112,7 +112,7 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zel-fresh-root.XXXXXX")
 root=$work/root
-# shellcheck disable=SC2317 # reached through the EXIT trap below
+# shellcheck disable=SC2317,SC2329 # reached through the EXIT trap below
 finish() {
   # unshare ignores TERM while it waits; its death kills everything inside.
   [ -z "${namespaces:-}" ] || { kill -KILL "$namespaces" 2>/dev/null || true; wait "$namespaces" || true; }
