@@ -37,11 +37,16 @@ int32_t select_host_reporting(char *host, int32_t host_size, const char *key, ch
 krb5_error_code resolve_host_reporting(const char *host, struct addrinfo **list_out,
                                        int32_t socket_type, int32_t port, int32_t *resolver_error);
 
+/* Where the host came from. Declared for C as well, where an enum is an
+ * int: a smaller type in C++ would give the two languages different
+ * layouts of the observer's arguments. */
+/* NOLINTBEGIN(performance-enum-size) */
 typedef enum CacheHostSource {
   CACHE_HOST_ENTRY = 1,            /* the per-realm file's entry for the service */
   CACHE_HOST_WHOLE_TEXT = 2,       /* the per-realm file's whole text */
   CACHE_HOST_DOMAIN_CONTROLLER = 3 /* the domain-controller file */
 } CacheHostSource;
+/* NOLINTEND(performance-enum-size) */
 
 /* One cache file the walk came to. */
 typedef struct CacheFileStep {

@@ -7,6 +7,8 @@
 #include <krb5/krb5.h>
 #include <krb5/locate_plugin.h>
 
+#include <stdint.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,10 +52,10 @@ struct FileFact {
   bool operator==(const FileFact &) const = default;
 };
 
-enum class HostRule { kNone, kEntry, kWholeText, kDomainController };
+enum class HostRule : uint8_t { kNone, kEntry, kWholeText, kDomainController };
 
 // Why the per-realm file's whole text names the host.
-enum class WholeTextReason { kNone, kNoKey, kNoComma };
+enum class WholeTextReason : uint8_t { kNone, kNoKey, kNoComma };
 
 struct FallbackFacts {
   // The agent's state folder is not there: no cache file can be.
