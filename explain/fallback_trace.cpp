@@ -140,12 +140,13 @@ FallbackFacts trace_fallback(const std::string &realm, const services::ServiceRo
   std::vector<Walk> walks;
   for (int socket_type : kProbedSocketTypes) {
     walks.emplace_back();
-    facts.results.push_back(observed_lookup(realm, service, socket_type, walks.back()));
-    if (walks.back().resolve_microseconds) {
-      facts.resolve_microseconds.push_back(*walks.back().resolve_microseconds);
-      facts.resolve_errors.push_back(walks.back().resolve_error);
+    Walk &walk = walks.back();
+    facts.results.push_back(observed_lookup(realm, service, socket_type, walk));
+    if (const std::optional<long> microseconds = walk.resolve_microseconds) {
+      facts.resolve_microseconds.push_back(*microseconds);
+      facts.resolve_errors.push_back(walk.resolve_error);
     }
-    facts.agrees = facts.agrees && same_walk(walks.front(), walks.back());
+    facts.agrees = facts.agrees && same_walk(walks.front(), walk);
   }
   take_walk(walks.front(), facts);
   facts.state_dir_missing = state_dir_missing();
