@@ -27,7 +27,7 @@ if [ "${1:-}" = --instructions-only ]; then
 fi
 build=$(cd "${1:-$root/build}" && pwd)
 count=${2:-20}
-runner=$root/tests/namespace/run_in_namespace.sh
+runner=$root/testing/run_in_namespace.sh
 one_case=$build/bench/locator_one_case
 [ -x "$one_case" ] || { echo "instructions: build first, $one_case is missing" >&2; exit 1; }
 # Generated into the build folder, so not there to follow.

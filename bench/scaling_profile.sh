@@ -19,7 +19,7 @@ work=$(mktemp -d /tmp/zel-scaling.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 in_namespace() {
-  "$root/tests/namespace/run_in_namespace.sh" --agent-lib "$build/agent_standin/lib64" -- "$@"
+  "$root/testing/run_in_namespace.sh" --agent-lib "$build/agent_standin/lib64" -- "$@"
 }
 
 # Median lookups per second of one benchmark, from its console line; the

@@ -21,7 +21,7 @@ bash scripts/build.sh
 build=${BUILD_DIR:-build}
 
 echo "cores: $(nproc)   load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-tests/namespace/run_in_namespace.sh --agent-lib "$PWD/$build/agent_standin/lib64" -- \
+testing/run_in_namespace.sh --agent-lib "$PWD/$build/agent_standin/lib64" -- \
   "$build/bench/locator_bench" "$@"
 echo
 bash bench/instructions.sh "$build"
