@@ -22,13 +22,7 @@ jobs=${ZEL_JOBS:-$(nproc)}
 
 step() { printf '\n=== %s\n' "$*"; }
 
-# run_tests PRESET DIR [CTEST_ARG...]: the preset's run, in DIR; its JUnit
-# report is DIR/PRESET.junit.xml (ctest takes the name from the test folder).
-run_tests() {
-  local preset=$1 dir=$2
-  shift 2
-  ctest --preset "$preset" --test-dir "$dir" --no-tests=error --output-junit "$preset.junit.xml" "$@"
-}
+run_tests() { bash scripts/ctest-preset.sh "$@"; }
 
 # configure_and_build PRESET DIR [TARGET...]
 configure_and_build() {

@@ -20,7 +20,7 @@ rm -f "${suite_reports[@]}" "$memcheck_report"
 bash scripts/install-deps.sh
 bash scripts/lint.sh
 bash scripts/build.sh
-ctest --preset plain --test-dir "$build" --output-junit plain.junit.xml -j "${ZEL_JOBS:-$(nproc)}"
+bash scripts/ctest-preset.sh plain "$build" -j "${ZEL_JOBS:-$(nproc)}"
 bash scripts/test-hardening.sh
 
 # tally REPORT...: "cases passed failed skipped" over the test cases of the
