@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The files every case reads: the agent's cache files under the built-in
 // state directory and the agent stand-in's script. Only ever written inside
-// the private mount namespace of tests/namespace/run_in_namespace.sh.
+// the private mount namespace of testing/run_in_namespace.sh.
 #ifndef BENCH_CACHE_FIXTURE_H
 #define BENCH_CACHE_FIXTURE_H
 

@@ -16,7 +16,8 @@
 # run under qemu-user, which cannot trace them; callgrind's counts are the
 # target's own instructions there too.
 #
-# usage: bench/instructions.sh [--instructions-only] [BUILD_DIR] [COUNT]
+# usage: bench/instructions.sh [--instructions-only] [BUILD] [COUNT]
+# BUILD is the build folder (default: $ZEL_BUILD_DIR, else build/ of this tree).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -25,9 +26,9 @@ if [ "${1:-}" = --instructions-only ]; then
   system_calls=''
   shift
 fi
-build=$(cd "${1:-$root/build}" && pwd)
+build=$(cd "${1:-${ZEL_BUILD_DIR:-$root/build}}" && pwd)
 count=${2:-20}
-runner=$root/tests/namespace/run_in_namespace.sh
+runner=$root/testing/run_in_namespace.sh
 one_case=$build/bench/locator_one_case
 [ -x "$one_case" ] || { echo "instructions: build first, $one_case is missing" >&2; exit 1; }
 # Generated into the build folder, so not there to follow.

@@ -11,13 +11,14 @@
 # falls on all of them. Prints the medians, their ratios to krb5conf, and
 # the median of the ratios within each round.
 #
-# usage: bench/kinit_timing.sh [BUILD_DIR] [RUNS]
+# usage: bench/kinit_timing.sh [BUILD] [RUNS]
+# BUILD is the build folder (default: $ZEL_BUILD_DIR, else build/ of this tree).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 
 if [ -z "${ZEL_E2E_DIR:-}" ]; then
-  build=$(cd "${1:-$root/build}" && pwd)
+  build=$(cd "${1:-${ZEL_BUILD_DIR:-$root/build}}" && pwd)
   exec bash "$root/tests/e2e/harness.sh" --build "$build" --client-kdc 127.0.0.1 --timeout 900 \
     -- bash "$0" "$build" "${2:-500}"
 fi

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every lookup path of the plug-in, through its loaded table, against the
 // floor that its system calls set; plus thread scaling of the per-realm path.
-// Runs only inside tests/namespace/run_in_namespace.sh (see scripts/bench.sh).
+// Runs only inside testing/run_in_namespace.sh (see scripts/bench.sh).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <unistd.h>

@@ -6,11 +6,12 @@
 # and processes do not (the descriptor table of the process) shows up as the
 # gap between the two and as lock time in the profile.
 #
-# usage: bench/scaling_profile.sh [BUILD_DIR] [THREADS]
+# usage: bench/scaling_profile.sh [BUILD] [THREADS]
+# BUILD is the build folder (default: $ZEL_BUILD_DIR, else build/ of this tree).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build=$(cd "${1:-$root/build}" && pwd)
+build=$(cd "${1:-${ZEL_BUILD_DIR:-$root/build}}" && pwd)
 cores=$(nproc)
 threads=${2:-$((cores < 8 ? cores : 8))}
 bench=$build/bench/locator_bench
@@ -19,7 +20,7 @@ work=$(mktemp -d /tmp/zel-scaling.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 in_namespace() {
-  "$root/tests/namespace/run_in_namespace.sh" --agent-lib "$build/agent_standin/lib64" -- "$@"
+  "$root/testing/run_in_namespace.sh" --agent-lib "$build/agent_standin/lib64" -- "$@"
 }
 
 # Median lookups per second of one benchmark, from its console line; the

@@ -11,17 +11,12 @@
 # Needs root: the private namespaces and the loopback KDC.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-# The scaling profile needs perf, which the test suite does not.
-if ! command -v perf >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends linux-perf \
-    >/dev/null
-fi
+bash scripts/install-deps.sh bench
 bash scripts/build.sh
-build=${BUILD_DIR:-build}
+build=${ZEL_BUILD_DIR:-build}
 
 echo "cores: $(nproc)   load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-tests/namespace/run_in_namespace.sh --agent-lib "$PWD/$build/agent_standin/lib64" -- \
+testing/run_in_namespace.sh --agent-lib "$PWD/$build/agent_standin/lib64" -- \
   "$build/bench/locator_bench" "$@"
 echo
 bash bench/instructions.sh "$build"

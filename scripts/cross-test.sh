@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Cross build and tests for another architecture, from an amd64 Debian 12
 # root: installs Debian's cross toolchain, the target's libraries and
-# Kerberos programs and qemu-user; cross-builds into build-ARCH/; runs the
-# unit tests, the plug-in tests and the real-kinit end-to-end scenarios under
-# qemu; then builds the Debian package for ARCH, whose unit tests run under
-# qemu too (DEB_BUILD_OPTIONS=nocheck leaves them out). Prints each step's
-# time.
+# Kerberos programs and qemu-user; cross-builds into $ZEL_BUILD_DIR-ARCH/
+# (default build-ARCH/); runs the unit tests, the plug-in tests and the
+# real-kinit end-to-end scenarios under qemu; then builds the Debian package
+# for ARCH, whose unit tests run under qemu too (DEB_BUILD_OPTIONS=nocheck
+# leaves them out). Prints each step's time.
 #
 # Run as root from the top of a clone, inside a throwaway root whose kernel
 # runs the target's binaries through qemu (a binfmt_misc handler for it):
@@ -24,7 +24,7 @@ case ${1:-} in
     exit 2
     ;;
 esac
-build_dir=build-$arch
+build_dir=${ZEL_BUILD_DIR:-build}-$arch
 jobs=${ZEL_JOBS:-$(nproc)}
 
 failed=()

@@ -5,7 +5,7 @@
 # that is gone when the demo ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${BUILD_DIR:-build}
+build_dir=${ZEL_BUILD_DIR:-build}
 
 if ! bash scripts/install-deps.sh; then
   echo "demo: the packages it needs are missing (see above); run as root on Debian 12 or 13" >&2
@@ -14,7 +14,7 @@ fi
 echo "== Building into $build_dir/"
 build_log=$(mktemp /tmp/zel-demo-build.XXXXXX)
 trap 'rm -f "$build_log"' EXIT
-BUILD_DIR=$build_dir bash scripts/build.sh >"$build_log" 2>&1 ||
+ZEL_BUILD_DIR=$build_dir bash scripts/build.sh >"$build_log" 2>&1 ||
   { cat "$build_log" >&2; echo "demo: the build failed" >&2; exit 1; }
 
 status=0

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs everything the build, the tests and the demo need on a fresh
-# Debian machine. Needs root; safe to run again.
+# Debian machine, and with the group "bench" what the benchmarks need
+# besides. Needs root; safe to run again.
+#
+# usage: scripts/install-deps.sh [bench]
 set -euo pipefail
 
 # Unversioned names, which follow each release's own default versions;
@@ -21,6 +24,12 @@ packages=(
   # Cross compilers for the objects of elf_dual_rpath's tests (tests/buildtools/).
   gcc-i686-linux-gnu gcc-aarch64-linux-gnu gcc-s390x-linux-gnu
 )
+case ${1:-} in
+  '') ;;
+  # The scaling profile's perf, which nothing else needs.
+  bench) packages+=(linux-perf) ;;
+  *) echo "usage: scripts/install-deps.sh [bench]" >&2; exit 2 ;;
+esac
 
 installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null |
   grep -c 'install ok installed' || true)

@@ -5,29 +5,24 @@
 #      UndefinedBehaviorSanitizer (the end-to-end and package runs leave
 #      themselves out: they load the plug-in into the system's unsanitized
 #      Kerberos tools);
-#   2. every test binary of the plain build under valgrind memcheck;
+#   2. every test program of the plain build under valgrind memcheck;
 #   3. the concurrency tests under ThreadSanitizer;
 #   4. a bounded run of each libFuzzer target from its seed corpus.
-# Any sanitizer report, memcheck error or fuzzer finding fails the run.
+# Any sanitizer report, memcheck error or fuzzer finding fails the run. What
+# each run selects, and with which options, is its test preset's
+# (CMakePresets.json); each run writes its JUnit report to its build folder.
 #
-# PLAIN_BUILD names the plain build (default build); the sanitizer builds go
-# to ${HARDENING_BUILD_PREFIX:-build}-asan, -tsan and -fuzz; ZEL_JOBS sets
-# how many jobs run at once (default: one a core).
+# ZEL_BUILD_DIR names the plain build (default build); the sanitizer builds go
+# to $ZEL_BUILD_DIR-asan, -tsan and -fuzz; ZEL_JOBS sets how many jobs run at
+# once (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-plain=${PLAIN_BUILD:-build}
-prefix=${HARDENING_BUILD_PREFIX:-build}
+build=${ZEL_BUILD_DIR:-build}
 jobs=${ZEL_JOBS:-$(nproc)}
 
 step() { printf '\n=== %s\n' "$*"; }
 
-# The same options as the sanitized test presets in CMakePresets.json. The
-# script runs ctest in each build folder itself: a test preset would look in
-# the preset's own folder, not in the one given here.
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-run_ctest() { ctest --test-dir "$@" --output-on-failure --no-tests=error; }
+run_tests() { bash scripts/ctest-preset.sh "$@"; }
 
 # configure_and_build PRESET DIR [TARGET...]
 configure_and_build() {
@@ -42,20 +37,20 @@ configure_and_build() {
 }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: unit and plug-in suite"
-configure_and_build asan "$prefix-asan"
-run_ctest "$prefix-asan" -j "$jobs" -LE '^(e2e|fuzz)$'
+configure_and_build asan "$build-asan"
+run_tests asan "$build-asan" -j "$jobs"
 
-step "valgrind memcheck: every test binary of $plain"
-cmake -DBUILD_DIR="$plain" -DEXCLUDE_LABELS="e2e;fuzz" -P tests/hardening/valgrind_suite.cmake
+step "valgrind memcheck: every test program of $build"
+run_tests memcheck "$build" -j "$jobs"
 
 step "ThreadSanitizer: concurrency tests"
-configure_and_build tsan "$prefix-tsan"
-run_ctest "$prefix-tsan" -j "$jobs" -L '^concurrency$'
+configure_and_build tsan "$build-tsan"
+run_tests tsan "$build-tsan" -j "$jobs"
 
 step "libFuzzer: bounded runs"
-configure_and_build fuzz "$prefix-fuzz" fuzz_targets
-fuzz_log=$prefix-fuzz/fuzz-runs.log
-if ! run_ctest "$prefix-fuzz" -j 2 -L '^fuzz$' -V >"$fuzz_log" 2>&1; then
+configure_and_build fuzz "$build-fuzz" fuzz_targets
+fuzz_log=$build-fuzz/fuzz-runs.log
+if ! run_tests fuzz "$build-fuzz" -j 2 -V >"$fuzz_log" 2>&1; then
   cat "$fuzz_log"
   exit 1
 fi

@@ -1,28 +1,46 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The whole test suite from a fresh clone: installs what is missing, lints,
-# builds, and runs every test, then the sanitizer builds and bounded fuzz
-# runs.
-# ZEL_JOBS sets how many builds and tests run at once (default: one a core).
+# builds, and runs every test, then the sanitizer builds, valgrind memcheck
+# and bounded fuzz runs.
+# ZEL_BUILD_DIR names the build folder (default build); ZEL_JOBS sets how
+# many builds and tests run at once (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-log=$(mktemp /tmp/zel-test.XXXXXX)
-trap 'rm -f "$log"' EXIT
-# A stage's output goes to the terminal and to the log the summary reads.
-stage() { "$@" 2>&1 | tee -a "$log"; }
+build=${ZEL_BUILD_DIR:-build}
+export ZEL_BUILD_DIR=$build
+
+# Each ctest run's JUnit report (scripts/test-hardening.sh names them after
+# their presets); none may be left from an earlier run.
+suite_reports=("$build/plain.junit.xml" "$build-asan/asan.junit.xml"
+  "$build-tsan/tsan.junit.xml" "$build-fuzz/fuzz.junit.xml")
+memcheck_report=$build/memcheck.junit.xml
+rm -f "${suite_reports[@]}" "$memcheck_report"
 
 bash scripts/install-deps.sh
-stage bash scripts/lint.sh
+bash scripts/lint.sh
 bash scripts/build.sh
-stage ctest --test-dir build --output-on-failure -j "${ZEL_JOBS:-$(nproc)}"
-stage bash scripts/test-hardening.sh
+bash scripts/ctest-preset.sh plain "$build" -j "${ZEL_JOBS:-$(nproc)}"
+bash scripts/test-hardening.sh
 
-# What ran, in one line, and the totals in the form test runners read.
-runs=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\2 \1/p' "$log")
-fuzz_targets=$(grep -cE '^[0-9]+/[0-9]+ Test +#[0-9]+: fuzz\..* Passed' "$log" || true)
-binaries=$(sed -n 's/^-- valgrind: \([0-9]*\) test binaries clean$/\1/p' "$log")
-read -r total failed < <(awk '{ total += $1; failed += $2 } END { print total + 0, failed + 0 }' <<<"$runs")
+# tally REPORT...: "cases passed failed skipped" over the test cases of the
+# JUnit reports.
+tally() {
+  grep -ohE '<testcase [^>]* status="[a-z]+"' "$@" | sed -E 's/.* status="([a-z]+)"$/\1/' |
+    awk '{ cases++; if ($1 == "run") passed++; else if ($1 == "fail") failed++; else skipped++ }
+         END { print cases + 0, passed + 0, failed + 0, skipped + 0 }'
+}
+runs=()
+for report in "${suite_reports[@]}"; do
+  read -r cases _ < <(tally "$report")
+  runs+=("$cases")
+done
+read -r _ passed failed skipped < <(tally "${suite_reports[@]}")
+# The memcheck run repeats the plain build's tests under valgrind: its
+# failures count, its passes are the plain run's own.
+read -r memcheck_cases _ memcheck_failed _ < <(tally "$memcheck_report")
 echo
-echo "ran: lint clean; ctest runs of $(awk '{ print $1 }' <<<"$runs" | paste -sd+ -) tests" \
-  "(plain, ASan+UBSan, TSan); valgrind on ${binaries:-0} test binaries; $fuzz_targets bounded fuzz targets"
-echo "summary: $((total - failed + fuzz_targets)) passed, $failed failed"
+echo "ran: lint clean; ctest runs of $(IFS=+; echo "${runs[*]}") tests (plain, ASan+UBSan, TSan," \
+  "bounded fuzz); $memcheck_cases of the plain build's again, every test program under valgrind;" \
+  "$skipped skipped"
+echo "summary: $passed passed, $((failed + memcheck_failed)) failed"

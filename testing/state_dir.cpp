@@ -13,7 +13,7 @@
 namespace zel_test {
 namespace {
 
-constexpr char kRunThrough[] = "run it through tests/namespace/run_in_namespace.sh";
+constexpr char kRunThrough[] = "run it through testing/run_in_namespace.sh";
 
 std::string namespace_folder(const char *variable) {
   const char *folder = getenv(variable);

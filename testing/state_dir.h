@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The agent's state folder and the stand-in's script inside the private
-// namespace of tests/namespace/run_in_namespace.sh. Nothing here writes
+// namespace of testing/run_in_namespace.sh. Nothing here writes
 // unless that folder is the namespace's own; failures throw
 // std::runtime_error.
 #ifndef TESTING_STATE_DIR_H

@@ -12,7 +12,7 @@ namespace cachefiles_test {
 
 void StateDirTest::SetUp() {
   ASSERT_TRUE(zel_test::in_private_state_dir())
-      << "writes the agent's state folder: run through tests/namespace/run_in_namespace.sh";
+      << "writes the agent's state folder: run through testing/run_in_namespace.sh";
   zel_test::clear_state_dir();
 }
 

@@ -4,7 +4,7 @@
 # plug-in can find.
 #
 # Everything happens in private mount, network and process namespaces (see
-# tests/namespace/run_in_namespace.sh): lo is the only interface, the agent
+# testing/run_in_namespace.sh): lo is the only interface, the agent
 # stand-in's folder is bound over /usr/share/quellordix/lib64, /var/quellordix
 # is an empty folder, and a tmpfs folder holding a copy of the built plug-in
 # is bound over the Kerberos library's plug-in folder. Debian's krb5kdc (port
@@ -108,7 +108,7 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   plugin_dir=${ZEL_KRB5_PLUGIN_DIR:-$(pkg-config --variable=libdir krb5)/krb5/plugins/libkrb5}
   export ZEL_E2E_INSIDE=1 ZEL_E2E_PLUGIN=$plugin ZEL_E2E_PLUGIN_DIR=$plugin_dir
   export ZEL_E2E_CLIENT_KDC=$client_kdc ZEL_E2E_TIMEOUT=$timeout ZEL_LAYOUT_FACTS=$layout_facts
-  exec "$repo/tests/namespace/run_in_namespace.sh" --net --pid --agent-lib "$agent_lib" \
+  exec "$repo/testing/run_in_namespace.sh" --net --pid --agent-lib "$agent_lib" \
     -- "$0" "$@"
 fi
 

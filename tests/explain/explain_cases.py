@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """One kind of answer of zel-locator-explain per case, run inside the private
-namespace of tests/namespace/run_in_namespace.sh, where /var/quellordix is an
+namespace of testing/run_in_namespace.sh, where /var/quellordix is an
 empty folder of this run alone and /etc/hosts is tests/explain/hosts.
 
 usage: explain_cases.py CASE EXPLAIN_PROGRAM PLUGIN [EMULATOR_WORD...]

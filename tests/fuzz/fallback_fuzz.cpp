@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The whole cache-file fallback with fuzzed contents of the three cache
 // files and a fuzzed realm, on the built-in paths. Runs only inside the
-// private namespace of tests/namespace/run_in_namespace.sh (with the
+// private namespace of testing/run_in_namespace.sh (with the
 // hardening hosts file), where the agent's state folder is a throwaway one.
 //
 // Input: a header of nine bytes, then the texts.
@@ -92,7 +92,7 @@ void check_answer(krb5_error_code result, const struct addrinfo *list, uint32_t 
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (!zel_test::in_private_state_dir()) {
-    fputs("fallback_fuzz: run through tests/namespace/run_in_namespace.sh\n", stderr);
+    fputs("fallback_fuzz: run through testing/run_in_namespace.sh\n", stderr);
     exit(2);
   }
   umask(022);

@@ -32,7 +32,7 @@ class NamespaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(in_private_state_dir())
-        << "run through tests/namespace/run_in_namespace.sh: /var/quellordix must be its folder";
+        << "run through testing/run_in_namespace.sh: /var/quellordix must be its folder";
     ASSERT_NE(plugin_.table(), nullptr) << plugin_.error();
     clear_state_dir();
     use_standin_script("");

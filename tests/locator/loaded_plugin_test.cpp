@@ -61,7 +61,7 @@ class PluginUnderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(zel_test::in_private_state_dir())
-        << "writes /var/quellordix: run it through tests/namespace/run_in_namespace.sh";
+        << "writes /var/quellordix: run it through testing/run_in_namespace.sh";
     record_ = std::string(getenv("ZEL_NS_ROOT")) + "/standin.record";
     unsetenv("QUOR_STANDIN_SCRIPT");
     setenv("QUOR_STANDIN_RECORD", record_.c_str(), 1);

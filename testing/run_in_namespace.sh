@@ -28,12 +28,32 @@
 # command, runs COMMAND through that emulator: COMMAND is then a binary of
 # the other machine.
 #
-# usage: run_in_namespace.sh [--agent-lib DIR] [--plugin-dir DIR:TARGET]
+# --wrap says that COMMAND is a program of this build, not a script: it then
+# runs behind the words of ZEL_TEST_WRAPPER, split at blanks, when that is
+# set (valgrind and its options, say). The wrapper comes after the emulator,
+# since in a cross build it has to be a program of the other machine too to
+# see COMMAND's own code. A script is never wrapped: what it runs is not
+# the plug-in's code, and a wrapper such as a memory checker would check the
+# interpreter instead.
+#
+# --no-namespace runs COMMAND on the machine as it is, with only the emulator
+# and the wrapper, for tests that need none of the paths above: every test
+# program then starts the same way.
+#
+# usage: run_in_namespace.sh [--no-namespace] [--agent-lib DIR] [--plugin-dir DIR:TARGET]
 #                            [--hosts FILE] [--net] [--pid] [--emulator WORD]...
-#                            -- COMMAND [ARG...]
+#                            [--wrap] -- COMMAND [ARG...]
 set -euo pipefail
 
-if [ -z "${ZEL_NS_SCRATCH:-}" ]; then
+namespace=1
+for arg in "$@"; do
+  case $arg in
+    --no-namespace) namespace='' ;;
+    --) break ;;
+  esac
+done
+
+if [ -n "$namespace" ] && [ -z "${ZEL_NS_SCRATCH:-}" ]; then
   flags=(--mount --fork)
   # Without root, a user namespace maps us to root inside it.
   [ "$(id -u)" -eq 0 ] || flags+=(--user --map-root-user)
@@ -54,19 +74,21 @@ if [ -z "${ZEL_NS_SCRATCH:-}" ]; then
   exit $rc
 fi
 
-agent_lib='' plugin_dir='' hosts='' net='' emulator=()
+agent_lib='' plugin_dir='' hosts='' net='' emulator=() wrapper=()
 while [ $# -gt 0 ]; do
   case $1 in
     --agent-lib) agent_lib=$2; shift 2 ;;
     --plugin-dir) plugin_dir=$2; shift 2 ;;
     --hosts) hosts=$2; shift 2 ;;
     --net) net=1; shift ;;
-    --pid) shift ;;
+    --pid | --no-namespace) shift ;;
     --emulator) emulator+=("$2"); shift 2 ;;
+    --wrap) read -ra wrapper <<<"${ZEL_TEST_WRAPPER:-}"; shift ;;
     --) shift; break ;;
     *) echo "run_in_namespace: unknown option $1" >&2; exit 2 ;;
   esac
 done
+[ -n "$namespace" ] || exec "${emulator[@]}" "${wrapper[@]}" "$@"
 
 set -o errtrace
 trap 'echo "run_in_namespace: cannot set up the private namespace: $BASH_COMMAND failed" >&2' ERR
@@ -132,4 +154,4 @@ trap - ERR
 
 export ZEL_NS_STATE=$root/state ZEL_NS_ROOT=$root/scratch
 unset ZEL_NS_SCRATCH
-exec "${emulator[@]}" "$@"
+exec "${emulator[@]}" "${wrapper[@]}" "$@"
