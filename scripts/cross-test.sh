@@ -98,7 +98,7 @@ package_build() {
 step "install the $arch cross toolchain, libraries and Kerberos programs" install_packages
 step "cross-build into $build_dir" cross_build
 test_step "unit tests under qemu" -L unit
-test_step "plug-in tests under qemu" -R '^(locator_|cachefiles\.|hardening\.)' -LE unit
+test_step "plug-in tests under qemu" -R '^(locator|cachefiles|hardening)\.' -LE unit
 test_step "real-kinit end-to-end scenarios under qemu" -R '^e2e\.[0-9]'
 step "dpkg-buildpackage -a$arch" package_build
 if [ ${#failed[@]} -gt 0 ]; then
