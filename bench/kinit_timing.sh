@@ -4,7 +4,7 @@
 # each of three ways of finding the KDC:
 #   plugin     the plug-in answers from its per-realm cache file (no agent
 #              session), krb5.conf's "kdc =" line is never reached;
-#   declining  the plug-in folder holds only bench/declining_locator.so, which
+#   declining  the plug-in folder holds only testing/declining_locator.so, which
 #              is loaded and asked and declines: what any plug-in costs;
 #   krb5conf   the plug-in folder is empty; the "kdc =" line finds the KDC.
 # The kinds take turns, each in turn first, so that drift on a busy machine
@@ -36,7 +36,7 @@ folder=$ZEL_NS_ROOT/plugins
 parked=$ZEL_NS_ROOT/parked
 mkdir "$parked"
 mv "$folder/zel_srv_locator.so" "$parked/plugin.so"
-cp "$build/bench/declining_locator.so" "$parked/declining.so"
+cp "$build/testing/declining_locator.so" "$parked/declining.so"
 use() {
   local loaded
   for loaded in "$folder"/*.so; do

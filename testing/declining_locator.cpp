@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A locate plug-in that the Kerberos library loads and asks, and that never
-// has an answer: what loading and asking any plug-in costs a kinit, the floor
-// for the end-to-end figure of bench/kinit_timing.sh.
+// has an answer: the floor of the benchmarks' kinit figure (what loading and
+// asking any plug-in costs), and the other locator that the explain command
+// finds beside ours on a domain-joined host.
 #include <krb5/krb5.h>
 #include <krb5/locate_plugin.h>
 #include <sys/socket.h>
