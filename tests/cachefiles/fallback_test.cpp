@@ -587,6 +587,12 @@ struct BufferSizeCase {
   bool realm_file_answers;
 };
 
+// Failure messages name the case; gtest would otherwise print its bytes,
+// padding included.
+void PrintTo(const BufferSizeCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
 class RealmBufferBound : public Fallback, public ::testing::WithParamInterface<BufferSizeCase> {};
 
 TEST_P(RealmBufferBound, SizeIsBounded) {
