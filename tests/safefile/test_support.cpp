@@ -84,16 +84,21 @@ void interrupt_only(int) {}
 }
 
 // Whether the process sleeps in openat, where a blocking open of a FIFO
-// waits for the other end.
+// waits for the other end. The kernel's name for that wait says so on any
+// machine; the system call's number only natively, since under an emulator
+// it is the host's number for the emulator's own call.
 bool sleeps_in_open(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   const std::optional<std::string> call = content_of(proc + "/syscall");
+  const std::optional<std::string> wait = content_of(proc + "/wchan");
   const std::optional<std::string> stat = content_of(proc + "/stat");
-  if (!call || !stat) return false;
+  if (!stat) return false;
   // The state follows the command name, whose parentheses may hold anything.
   const size_t name_end = stat->rfind(')');
   if (name_end == std::string::npos || name_end + 2 >= stat->size()) return false;
-  return (*stat)[name_end + 2] == 'S' && strtol(call->c_str(), nullptr, 10) == SYS_openat;
+  if ((*stat)[name_end + 2] != 'S') return false;
+  if (wait && (*wait == "wait_for_partner" || *wait == "fifo_open")) return true;
+  return call && strtol(call->c_str(), nullptr, 10) == SYS_openat;
 }
 
 // Polls until the peer waits in its open; false when it never does.
