@@ -65,6 +65,12 @@ inside() {
   mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/pts"
   mount -t tmpfs -o nosuid,nodev,mode=1777 shm "$root/dev/shm"
   mount -t tmpfs -o nosuid,nodev,mode=0755 run "$root/run"
+  # A fresh machine has FUSE, which the package's reproducibility check
+  # needs (disorderfs); mmdebstrap's /dev has no node for it.
+  if [ -c /dev/fuse ]; then
+    touch "$root/dev/fuse"
+    mount --bind /dev/fuse "$root/dev/fuse"
+  fi
   if [ "$arch" = arm64 ]; then
     # Opened now (F flag), from the root's qemu-user-static.
     mount -t binfmt_misc binfmt_misc "$root/proc/sys/fs/binfmt_misc"
