@@ -8,7 +8,8 @@
 # folder, PATH and ASLR all varied. One default variation cannot run here:
 # user_group builds as another user through sudo, from a list of users
 # reprotest must be given, and this test uses no sudo; it is left out by name
-# so that reprotest does not leave it out by itself.
+# so that reprotest does not leave it out by itself. Where no user namespace
+# can be made, domain_host is left out as well, and the test says so.
 #
 # usage: reprotest_test.sh SOURCE_DIR
 set -euo pipefail
@@ -26,9 +27,17 @@ source "$(dirname "$0")/copy_clean_tree.sh"
 copy_clean_tree "$source_dir" "$work/src"
 
 echo "reprotest: default variations but user_group (needs sudo and a list of users)"
+left_out=(--vary=-user_group)
+# domain_host builds inside a new user namespace, which a chroot (such as a
+# fresh root of scripts/fresh-root.sh) cannot make: there it is left out
+# too, and said so.
+if ! why=$(unshare -r true 2>&1); then
+  echo "reprotest: domain_host left out too: no user namespace can be made here: $why"
+  left_out+=(--vary=-domain_host)
+fi
 # The control build runs on one CPU unless told otherwise.
 status=0
-(cd "$work/src" && reprotest --vary=-user_group --min-cpus="${ZEL_JOBS:-$(nproc)}" . -- null) \
+(cd "$work/src" && reprotest "${left_out[@]}" --min-cpus="${ZEL_JOBS:-$(nproc)}" . -- null) \
   >"$work/reprotest.log" 2>&1 || status=$?
 # What reprotest concluded; on a difference, diffoscope's report too.
 sed -n '/^=\{3,\}$/,$p' "$work/reprotest.log"
