@@ -15,12 +15,16 @@ build=$(cd "${1:-${ZEL_BUILD_DIR:-$root/build}}" && pwd)
 cores=$(nproc)
 threads=${2:-$((cores < 8 ? cores : 8))}
 bench=$build/bench/locator_bench
+# Generated into the build folder, so not there to follow.
+# shellcheck source=/dev/null
+source "$build/layout_facts.env"
 
 work=$(mktemp -d /tmp/zel-scaling.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 in_namespace() {
-  "$root/testing/run_in_namespace.sh" --agent-lib "$build/agent_standin/lib64" -- "$@"
+  "$root/testing/run_in_namespace.sh" --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" \
+    -- "$@"
 }
 
 # Median lookups per second of one benchmark, from its console line; the

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Prints the cache-file layout as KEY='value' lines, which a shell script can
+// Prints the cache-file layout, and the folder the agent's client library is
+// installed in, as KEY='value' lines, which a shell script can
 // source and a Python script can split, so that the scripted tests and tools
 // take the layout from the headers the plug-in is built with rather than
 // from copies of their own. Only the facts a script reads are printed.
@@ -42,6 +43,7 @@ int main() {
   fact("DOMAIN_FILE", kDomainFile.view());
   fact("DOMAIN_CONTROLLER_FILE", kDomainControllerFile.view());
   number_fact("REALM_BUFFER_SIZE", kRealmBufferSize);
+  fact("AGENT_LIBDIR", ZEL_AGENT_LIBDIR);
   entry_key_fact("KDC", locate_service_kdc);
   entry_key_fact("KPASSWD", locate_service_kpasswd);
   return fflush(stdout) == 0 ? 0 : 1;

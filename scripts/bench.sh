@@ -15,8 +15,12 @@ bash scripts/install-deps.sh bench
 bash scripts/build.sh
 build=${ZEL_BUILD_DIR:-build}
 
+# Generated into the build folder, so not there to follow.
+# shellcheck source=/dev/null
+source "$build/layout_facts.env"
+
 echo "cores: $(nproc)   load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-testing/run_in_namespace.sh --agent-lib "$PWD/$build/agent_standin/lib64" -- \
+testing/run_in_namespace.sh --agent-lib "$PWD/$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
   "$build/bench/locator_bench" "$@"
 echo
 bash bench/instructions.sh "$build"

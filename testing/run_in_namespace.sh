@@ -5,7 +5,7 @@
 # real machine:
 #
 #   /var/quellordix               an empty root-owned folder (ZEL_NS_STATE)
-#   /usr/share/quellordix/lib64   the folder given with --agent-lib
+#   the agent's library folder    the folder given with --agent-lib
 #   the Kerberos plug-in folder   the folder given with --plugin-dir
 #   /etc/hosts                    the file given with --hosts
 #   /etc/resolv.conf              always a loopback name server, so that no
@@ -40,7 +40,12 @@
 # and the wrapper, for tests that need none of the paths above: every test
 # program then starts the same way.
 #
-# usage: run_in_namespace.sh [--no-namespace] [--agent-lib DIR] [--plugin-dir DIR:TARGET]
+# Both folder options take DIR:TARGET, the folder to bind and the built-in
+# folder it goes over: the build decides the built-in folders (the agent's
+# is ZEL_LAYOUT_AGENT_LIBDIR in the build's layout_facts.env), not this
+# script.
+#
+# usage: run_in_namespace.sh [--no-namespace] [--agent-lib DIR:TARGET] [--plugin-dir DIR:TARGET]
 #                            [--hosts FILE] [--net] [--pid] [--emulator WORD]...
 #                            [--wrap] -- COMMAND [ARG...]
 set -euo pipefail
@@ -77,8 +82,13 @@ fi
 agent_lib='' plugin_dir='' hosts='' net='' emulator=() wrapper=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --agent-lib) agent_lib=$2; shift 2 ;;
-    --plugin-dir) plugin_dir=$2; shift 2 ;;
+    --agent-lib | --plugin-dir)
+      case $2 in
+        ?*:/?*) ;;
+        *) echo "run_in_namespace: $1 takes DIR:TARGET, not $2" >&2; exit 2 ;;
+      esac
+      if [ "$1" = --agent-lib ]; then agent_lib=$2; else plugin_dir=$2; fi
+      shift 2 ;;
     --hosts) hosts=$2; shift 2 ;;
     --net) net=1; shift ;;
     --pid | --no-namespace) shift ;;
@@ -144,7 +154,7 @@ overlay /var
 overlay /usr/share
 
 bind "$root/state" /var/quellordix
-[ -z "$agent_lib" ] || bind "$agent_lib" /usr/share/quellordix/lib64
+[ -z "$agent_lib" ] || bind "${agent_lib%%:*}" "${agent_lib#*:}"
 [ -z "$plugin_dir" ] || bind "${plugin_dir%%:*}" "${plugin_dir#*:}"
 [ -z "$hosts" ] || bind "$hosts" /etc/hosts
 printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$root/resolv.conf"

@@ -8,7 +8,7 @@
 # mode, is the control: it records and follows the script, so that the
 # checks above can fail.
 #
-# usage: secure_mode_test.sh RUNNER PROBE STANDIN_DIR
+# usage: secure_mode_test.sh RUNNER PROBE STANDIN_DIR:AGENT_LIBDIR
 set -euo pipefail
 
 if [ -z "${ZEL_NS_ROOT:-}" ]; then

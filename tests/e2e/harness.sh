@@ -90,6 +90,9 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   [ -f "$agent_lib/libquor.so.0" ] || { echo "harness: no libquor.so.0 in $agent_lib (build first)" >&2; exit 2; }
   layout_facts=$(cd "$build" && pwd)/layout_facts.env
   [ -f "$layout_facts" ] || { echo "harness: no layout_facts.env in $build (build first)" >&2; exit 2; }
+  # Generated into the build folder, so not there to follow.
+  # shellcheck source=/dev/null
+  source "$layout_facts"
   # The namespaces and the mounts made in them, tried once on a scratch folder.
   probe=(--mount --net --pid --fork)
   [ "$(id -u)" -eq 0 ] || probe+=(--user --map-root-user)
@@ -108,7 +111,7 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   plugin_dir=${ZEL_KRB5_PLUGIN_DIR:-$(pkg-config --variable=libdir krb5)/krb5/plugins/libkrb5}
   export ZEL_E2E_INSIDE=1 ZEL_E2E_PLUGIN=$plugin ZEL_E2E_PLUGIN_DIR=$plugin_dir
   export ZEL_E2E_CLIENT_KDC=$client_kdc ZEL_E2E_TIMEOUT=$timeout ZEL_LAYOUT_FACTS=$layout_facts
-  exec "$repo/testing/run_in_namespace.sh" --net --pid --agent-lib "$agent_lib" \
+  exec "$repo/testing/run_in_namespace.sh" --net --pid --agent-lib "$agent_lib:$ZEL_LAYOUT_AGENT_LIBDIR" \
     -- "$0" "$@"
 fi
 
