@@ -2,10 +2,9 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <charconv>
-
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/observed_lookup.h"
+#include "cachefiles/port_text.h"
 
 // The cache files name hosts, the host library wants addresses: IPv4 only,
 // on the service's well-known port, with the caller's socket type.
@@ -19,12 +18,9 @@ krb5_error_code resolve_host_reporting(const char *host, struct addrinfo **list_
   hints.ai_family = AF_INET;
   hints.ai_socktype = socket_type;
 
-  char port_text[100];
-  // Decimal, as "%d" would write it, without the cost of formatting.
-  *std::to_chars(port_text, port_text + sizeof port_text - 1, port).ptr = '\0';
-
+  PortText service;
   struct addrinfo *list = nullptr;
-  *resolver_error = getaddrinfo(host, port_text, &hints, &list);
+  *resolver_error = getaddrinfo(host, port_text(port, service), &hints, &list);
   if (*resolver_error != 0) return KRB5KDC_ERR_SERVER_NOMATCH;
   *list_out = list;
   return 0;

@@ -13,7 +13,9 @@ extern "C" {
 #endif
 
 /* The table the Kerberos library looks up by name after loading the object.
- * Only declared here; its definition is constinit. */
+ * Only declared here; its definition is constinit. This attribute is what
+ * exports it: the plug-in's code is built hidden, and the face check fails
+ * on any other symbol the object exports. */
 extern __attribute__((visibility("default"))) const krb5plugin_service_locate_ftable
     service_locator; /* NOLINT(bugprone-dynamic-static-initializers) */
 

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// A port in decimal, as "%d" writes it, for the resolver's service argument.
+// Written here rather than with std::to_chars, whose digit table the
+// library's headers give default visibility: it would be exported from the
+// plug-in beside service_locator.
+#ifndef CACHEFILES_PORT_TEXT_H
+#define CACHEFILES_PORT_TEXT_H
+
+#include <stdint.h>
+
+#include <array>
+
+// Room for the sign, ten digits and the terminator.
+using PortText = std::array<char, 12>;
+
+// Writes port into the end of text and returns where its text starts.
+inline const char *port_text(int32_t port, PortText &text) {
+  char *at = text.data() + text.size();
+  *--at = '\0';
+  // Unsigned, so that the most negative value has a magnitude too.
+  uint32_t magnitude = port < 0 ? 0U - static_cast<uint32_t>(port) : static_cast<uint32_t>(port);
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (port < 0) *--at = '-';
+  return at;
+}
+
+#endif  // CACHEFILES_PORT_TEXT_H
