@@ -10,8 +10,10 @@
 
 #include <array>
 
-// Room for the sign, ten digits and the terminator.
-using PortText = std::array<char, 12>;
+// The resolver's service text has always had 100 bytes; a port needs at
+// most the sign, ten digits and the terminator, written at the end.
+using PortText = std::array<char, 100>;
+static_assert(sizeof(PortText) >= 12);
 
 // Writes port into the end of text and returns where its text starts.
 inline const char *port_text(int32_t port, PortText &text) {
