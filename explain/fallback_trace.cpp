@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "cachefiles/layout.h"
 #include "cachefiles/observed_lookup.h"
 #include "explain/address_fact.h"
@@ -133,6 +135,20 @@ bool state_dir_missing() {
   return stat(std::string(cache_layout::kStateDir).c_str(), &record) != 0 && errno == ENOENT;
 }
 
+// The host's IPv6 addresses, numeric, in the resolver's order.
+std::vector<std::string> ipv6_addresses(const std::string &host) {
+  struct addrinfo hints = {};
+  hints.ai_family = AF_INET6;
+  hints.ai_socktype = SOCK_DGRAM;
+  AddrInfoList list;
+  std::vector<std::string> addresses;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, list.out()) != 0) return addresses;
+  for (const AddressFact &address : address_facts(list.get())) {
+    addresses.push_back(address.address);
+  }
+  return addresses;
+}
+
 }  // namespace
 
 FallbackFacts trace_fallback(const std::string &realm, const services::ServiceRow &service) {
@@ -149,6 +165,9 @@ FallbackFacts trace_fallback(const std::string &realm, const services::ServiceRo
     facts.agrees = facts.agrees && same_walk(walks.front(), walk);
   }
   take_walk(walks.front(), facts);
+  const bool unresolved = std::any_of(facts.resolve_errors.begin(), facts.resolve_errors.end(),
+                                      [](const std::string &error) { return !error.empty(); });
+  if (unresolved) facts.ipv6_addresses = ipv6_addresses(facts.host);
   facts.state_dir_missing = state_dir_missing();
   return facts;
 }
