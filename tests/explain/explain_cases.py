@@ -586,6 +586,18 @@ CASES = {
         "json": {"plugin.agent_library_missing": False,
                  "plugin.agent_library_machine": FOREIGN_MACHINE[1] + ", 64-bit", "agent": None},
     },
+    # A bare name is a file in the current folder, never one found on the
+    # loader's path.
+    "plugin_bare_name": {
+        "setup": decoy_on_library_path,
+        "plugin": "zel_srv_locator.so",
+        "cwd": "empty",
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "exit": 1,
+        "text": ["plug-in ./zel_srv_locator.so\n",
+                 "not loadable: ./zel_srv_locator.so: cannot open shared object file"],
+        "json": {"plugin.path": "./zel_srv_locator.so", "plugin.loaded": False},
+    },
 }
 
 USAGE_CASES = [
