@@ -3,14 +3,14 @@
 #include <unistd.h>
 
 #include "cachefiles/cachefiles.h"
-#include "cachefiles/observed_lookup.h"
 #include "safefile/safefile.h"
 #include "support/unique_fd.h"
 
 // The agent's files are trusted only through the strict verified open, and
 // only when one read takes them whole with room left for a terminator.
-int32_t read_cache_file_reporting(const char *path, char *buffer, int32_t size,
-                                  CacheFileRead *report) {
+int32_t read_cache_file(const char *path, char *buffer, int32_t size, CacheFileRead *report) {
+  CacheFileRead unreported;
+  if (report == nullptr) report = &unreported;
   report->bytes_read = -1;
   report->file_size = -1;
   // No room even for the terminator; a negative size would be a read
@@ -26,17 +26,12 @@ int32_t read_cache_file_reporting(const char *path, char *buffer, int32_t size,
   report->bytes_read = got;
   if (got <= 0) return 0;
   if (static_cast<int32_t>(got) >= size) {
-    // Measured only once refused, so that the refusal can name the size.
+    // Measured only once refused, and only for a report, so that the
+    // refusal can name the size.
     struct stat record = {};
-    if (fstat(fd.get(), &record) == 0) report->file_size = record.st_size;
+    if (report != &unreported && fstat(fd.get(), &record) == 0) report->file_size = record.st_size;
     return 0;
   }
   buffer[got] = '\0';
   return 1;
-}
-
-// For callers that need only the verdict.
-int32_t read_cache_file(const char *path, char *buffer, int32_t size) {
-  CacheFileRead report;
-  return read_cache_file_reporting(path, buffer, size, &report);
 }

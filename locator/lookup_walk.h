@@ -8,7 +8,6 @@
 #include <stdint.h>
 
 #include "cachefiles/cachefiles.h"
-#include "cachefiles/observed_lookup.h"
 #include "locator/agent_client.h"
 #include "locator/locator.h"
 #include "locator/observed_lookup.h"
@@ -49,10 +48,8 @@ inline constexpr int32_t kAgentDeclined = 36;
     if (agent_answered) list.reset(agent_list);
   }
   if (!agent_answered) {
-    result = observer != nullptr
-                 ? lookup_from_cache_observed(realm, service_type, socket_type, address_family,
-                                              list.out(), observer->fallback)
-                 : lookup_from_cache(realm, service_type, socket_type, address_family, list.out());
+    result = lookup_from_cache(realm, service_type, socket_type, address_family, list.out(),
+                               observer != nullptr ? observer->fallback : nullptr);
     if (observer != nullptr) observer->fallback_answered(observer->context, result);
     if (result != 0) return result;
   }

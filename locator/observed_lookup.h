@@ -11,7 +11,7 @@
 #include <netdb.h>
 #include <stdint.h>
 
-#include "cachefiles/observed_lookup.h"
+#include "cachefiles/cachefiles.h"
 
 #ifdef __cplusplus
 extern "C" {
