@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cachefiles/cachefiles.h"
@@ -19,17 +18,15 @@ int32_t read_cache_file(const char *path, char *buffer, int32_t size, CacheFileR
     report->status = SAFE_INVALID;
     return 0;
   }
-  UniqueFd fd(safe_open_read_strict(path, &report->status));
+  UniqueFd fd(safe_open_read_strict_record(path, &report->status, &report->record));
   if (fd.get() < 0) return 0;
 
   const ssize_t got = read(fd.get(), buffer, static_cast<size_t>(size));
   report->bytes_read = got;
   if (got <= 0) return 0;
   if (static_cast<int32_t>(got) >= size) {
-    // Measured only once refused, and only for a report, so that the
-    // refusal can name the size.
-    struct stat record = {};
-    if (report != &unreported && fstat(fd.get(), &record) == 0) report->file_size = record.st_size;
+    // The check's own record, so that the refusal can name the size.
+    report->file_size = report->record.st_size;
     return 0;
   }
   buffer[got] = '\0';

@@ -9,6 +9,7 @@
 
 #include <krb5/krb5.h>
 #include <stdint.h>
+#include <sys/stat.h>
 
 #include "safefile/safefile.h"
 
@@ -21,6 +22,9 @@ typedef struct CacheFileRead {
   SafeFileStatus status; /* of the strict open */
   int64_t bytes_read;    /* what the one read gave; -1 when it failed or never ran */
   int64_t file_size;     /* the file's size when the read filled the buffer; else -1 */
+  /* What the strict open's check saw (safe_open_read_strict_record): the
+   * refused or opened object's record, for a status that found one. */
+  struct stat record;
 } CacheFileRead;
 
 /* These enums are shared with C, where an enum is an int: a smaller type in
