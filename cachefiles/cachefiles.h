@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The local agent's cache files: reading them, picking a host out of them and
-// answering a lookup from them when the agent itself cannot.
+// answering a lookup from them when the agent itself cannot. Each step has
+// one form: what it saw goes to an optional report, and a null report makes
+// it the plain step the plug-in runs.
 //
 // Compiled with hidden visibility: these are shared with the tests and the
 // plug-in's own code, never exported from the shared object.
@@ -11,6 +13,8 @@
 #include <krb5/locate_plugin.h>
 #include <netdb.h>
 #include <stdint.h>
+
+#include "cachefiles/walk_observer.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,30 +28,37 @@ extern uint64_t cache_file_buffer_size; /* NOLINT(bugprone-dynamic-static-initia
 
 /* 1 when the file at path passed the strict verified open and one read gave
  * 0 < n < size bytes, now terminated in buffer; 0 otherwise, and without
- * opening anything when size is 0 or less. */
-int32_t read_cache_file(const char *path, char *buffer, int32_t size);
+ * opening anything when size is 0 or less. What it found goes to *report
+ * unless report is null. */
+int32_t read_cache_file(const char *path, char *buffer, int32_t size, CacheFileRead *report);
 
 /* *value_out becomes a 256-byte heap copy of key's value, or null. When a
  * value is returned, the comma that ended it in text is now a terminator.
  * 0, or ENOMEM when the text has the entry but no copy could be allocated:
- * then *value_out is null and text is unchanged. */
-int32_t find_entry_value(char **value_out, char *text, const char *key);
+ * then *value_out is null and text is unchanged. *found, unless found is
+ * null, says whether the entry was there, or which half of it was not. */
+int32_t find_entry_value(char **value_out, char *text, const char *key, CacheEntryFound *found);
 
 /* host receives key's value from text, or else (no entry for key) the whole
  * text, cut to host_size - 1 characters and terminated. 0, or ENOMEM with
- * host empty when the entry's copy could not be allocated. */
-int32_t select_host(char *host, int32_t host_size, const char *key, char *text);
+ * host empty when the entry's copy could not be allocated. *found as for
+ * find_entry_value. */
+int32_t select_host(char *host, int32_t host_size, const char *key, char *text,
+                    CacheEntryFound *found);
 
-/* IPv4 addresses of host on port, with the caller's socket type. */
+/* IPv4 addresses of host on port, with the caller's socket type; getaddrinfo's
+ * own result (0 when it resolved) goes to *resolver_error unless that is null,
+ * for gai_strerror. */
 krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
-                             int32_t port);
+                             int32_t port, int32_t *resolver_error);
 
 /* The whole fallback: per-realm file, else the domain-controller file for the
  * agent's own domain, resolved on the service's port. ENOMEM when the
- * per-realm file's entry could not be copied. */
+ * per-realm file's entry could not be copied. Each step is told to observer
+ * as it happens, unless observer is null. */
 krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
                                   int32_t socket_type, int32_t address_family,
-                                  struct addrinfo **list_out);
+                                  struct addrinfo **list_out, const CacheLookupObserver *observer);
 
 #ifdef __cplusplus
 }

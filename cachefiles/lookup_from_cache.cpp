@@ -9,7 +9,6 @@
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/copy_cut.h"
 #include "cachefiles/layout.h"
-#include "cachefiles/observed_lookup.h"
 #include "support/services.h"
 
 uint64_t cache_file_buffer_size = cache_layout::kRealmBufferSize;
@@ -37,12 +36,11 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
 // it is changed. The step is made only when someone watches.
 [[gnu::always_inline]] inline int32_t read_observed(const char *path, char *buffer, int32_t size,
                                                     const CacheLookupObserver *observer) {
+  if (observer == nullptr) return read_cache_file(path, buffer, size, nullptr);
   CacheFileRead read;
-  const int32_t taken = read_cache_file_reporting(path, buffer, size, &read);
-  if (observer != nullptr) {
-    const CacheFileStep step = {path, 1, size, read, taken == 1 ? buffer : nullptr};
-    observer->file(observer->context, &step);
-  }
+  const int32_t taken = read_cache_file(path, buffer, size, &read);
+  const CacheFileStep step = {path, 1, size, read, taken == 1 ? buffer : nullptr};
+  observer->file(observer->context, &step);
   return taken;
 }
 
@@ -78,12 +76,13 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   char *text = static_cast<char *>(alloca(buffer_size));
   memset(text, 0, buffer_size);
   if (read_observed(path, text, size, observer) != 1) return KRB5_PLUGIN_NO_HANDLE;
-  int32_t from_entry = 0;
-  if (select_host_reporting(host, kHostSize, service.key, text, &from_entry) != 0) return ENOMEM;
+  CacheEntryFound found = CACHE_ENTRY_NO_KEY;
+  if (select_host(host, kHostSize, service.key, text, observer != nullptr ? &found : nullptr) != 0)
+    return ENOMEM;
   if (observer != nullptr) {
     observer->host_chosen(observer->context, host,
-                          from_entry != 0 ? CACHE_HOST_ENTRY : CACHE_HOST_WHOLE_TEXT, service.key,
-                          service.port);
+                          found == CACHE_ENTRY_FOUND ? CACHE_HOST_ENTRY : CACHE_HOST_WHOLE_TEXT,
+                          found, service.key, service.port);
   }
   return 0;
 }
@@ -103,14 +102,14 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
                     cache_layout::kNameFileBufferSize, observer) != 1)
     return false;
   if (observer != nullptr) {
-    observer->host_chosen(observer->context, host, CACHE_HOST_DOMAIN_CONTROLLER, service.key,
-                          service.port);
+    observer->host_chosen(observer->context, host, CACHE_HOST_DOMAIN_CONTROLLER,
+                          static_cast<CacheEntryFound>(0), service.key, service.port);
   }
   return true;
 }
 
-// The walk itself, inlined into both entries, so that the plug-in's, with no
-// observer, has every step's report compiled away.
+// The walk itself, inlined twice into lookup_from_cache, so that the
+// plug-in's, with no observer, has every step's report compiled away.
 [[gnu::always_inline]] inline krb5_error_code walk(const char *realm,
                                                    enum locate_service_type service_type,
                                                    int32_t socket_type, struct addrinfo **list_out,
@@ -135,27 +134,20 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   if (from_realm_file != 0 && !host_from_domain_files(lowered, *service, host, observer)) {
     return KRB5_PLUGIN_NO_HANDLE;
   }
+  if (observer == nullptr) return resolve_host(host, list_out, socket_type, service->port, nullptr);
   int32_t resolver_error = 0;
   const krb5_error_code result =
-      resolve_host_reporting(host, list_out, socket_type, service->port, &resolver_error);
-  if (observer != nullptr) {
-    observer->resolved(observer->context, socket_type, resolver_error, result);
-  }
+      resolve_host(host, list_out, socket_type, service->port, &resolver_error);
+  observer->resolved(observer->context, socket_type, resolver_error, result);
   return result;
 }
 
 }  // namespace
 
-krb5_error_code lookup_from_cache_observed(const char *realm, enum locate_service_type service_type,
-                                           int32_t socket_type, int32_t /*address_family*/,
-                                           struct addrinfo **list_out,
-                                           const CacheLookupObserver *observer) {
-  return walk(realm, service_type, socket_type, list_out, observer);
-}
-
-// The plug-in's walk: nobody watches it.
+// The plug-in's walk, which nobody watches, is the first copy.
 krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
                                   int32_t socket_type, int32_t /*address_family*/,
-                                  struct addrinfo **list_out) {
-  return walk(realm, service_type, socket_type, list_out, nullptr);
+                                  struct addrinfo **list_out, const CacheLookupObserver *observer) {
+  if (observer == nullptr) return walk(realm, service_type, socket_type, list_out, nullptr);
+  return walk(realm, service_type, socket_type, list_out, observer);
 }

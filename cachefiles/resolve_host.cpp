@@ -3,13 +3,14 @@
 #include <sys/socket.h>
 
 #include "cachefiles/cachefiles.h"
-#include "cachefiles/observed_lookup.h"
 #include "cachefiles/port_text.h"
 
 // The cache files name hosts, the host library wants addresses: IPv4 only,
 // on the service's well-known port, with the caller's socket type.
-krb5_error_code resolve_host_reporting(const char *host, struct addrinfo **list_out,
-                                       int32_t socket_type, int32_t port, int32_t *resolver_error) {
+krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
+                             int32_t port, int32_t *resolver_error) {
+  int32_t unreported = 0;
+  if (resolver_error == nullptr) resolver_error = &unreported;
   *resolver_error = 0;
   if (list_out == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
   *list_out = nullptr;
@@ -24,11 +25,4 @@ krb5_error_code resolve_host_reporting(const char *host, struct addrinfo **list_
   if (*resolver_error != 0) return KRB5KDC_ERR_SERVER_NOMATCH;
   *list_out = list;
   return 0;
-}
-
-// For callers that need only the Kerberos result.
-krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
-                             int32_t port) {
-  int32_t resolver_error = 0;
-  return resolve_host_reporting(host, list_out, socket_type, port, &resolver_error);
 }

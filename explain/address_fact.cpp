@@ -36,6 +36,11 @@ std::vector<AddressFact> address_facts(const struct addrinfo *list) {
   return facts;
 }
 
+int collect_address(void *data, int socket_type, struct sockaddr *address) {
+  static_cast<std::vector<AddressFact> *>(data)->push_back(address_fact(socket_type, address));
+  return 0;
+}
+
 bool same_answer(const LookupFact &a, const LookupFact &b) {
   if (a.result != b.result || a.addresses.size() != b.addresses.size()) return false;
   for (size_t i = 0; i < a.addresses.size(); ++i) {

@@ -17,6 +17,10 @@ AddressFact address_fact(int socket_type, const struct sockaddr *address);
 // Every entry of an address list, in list order.
 std::vector<AddressFact> address_facts(const struct addrinfo *list);
 
+// A lookup callback as the Kerberos library's: data is the
+// std::vector<AddressFact> being filled, and 0 asks for every address.
+int collect_address(void *data, int socket_type, struct sockaddr *address);
+
 // Whether two lookups gave the same result and the same addresses and ports
 // in the same order.
 bool same_answer(const LookupFact &a, const LookupFact &b);

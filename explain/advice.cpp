@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "locator/lookup_walk.h"
+
 namespace {
 
 struct ResultStep {
@@ -25,6 +27,22 @@ constexpr std::array<ResultStep, 2> kSteps = {{
       "the client stops with this error, which MIT's tools show as \"Requested server and ticket "
       "don't match\""}},
 }};
+
+constexpr std::array<SourceStep, 3> kSources = {{
+    {AnswerSource::kAgent, "agent", "the agent's answer"},
+    {AnswerSource::kAgentDeclined, "agent_declined",
+     "the agent declined, so the plug-in declines without reading the cache files"},
+    {AnswerSource::kCacheFiles, "cache_files", "the cache-file fallback"},
+}};
+
+// Every source has its words, in the enumeration's order.
+constexpr bool every_source_has_words() {
+  for (size_t i = 0; i < kSources.size(); ++i) {
+    if (static_cast<size_t>(kSources[i].source) != i || kSources[i].key.empty()) return false;
+  }
+  return true;
+}
+static_assert(every_source_has_words(), "every AnswerSource needs its words, in order");
 
 // The longer ending first: a carriage return and newline is not a newline.
 constexpr std::array<TrailingBlank, 4> kBlanks = {{
@@ -58,4 +76,18 @@ const TrailingBlank *trailing_blank(const std::string &text) {
 
 bool plugin_asked(const PluginFacts &plugin) {
   return plugin.loaded && (!plugin.init_result || *plugin.init_result == 0);
+}
+
+const SourceStep &source_step(AnswerSource source) {
+  return kSources[static_cast<size_t>(source)];
+}
+
+std::string_view agent_status_meaning(int32_t status) {
+  if (status == lookup_walk::kAgentAnswered) return "answered";
+  if (status == lookup_walk::kAgentDeclined) return "declined";
+  return "no_answer";
+}
+
+bool is_white_space(const std::string &text) {
+  return !text.empty() && text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
 }

@@ -26,6 +26,18 @@ NextStep next_without_plugin();
 // init did not leave it out.
 bool plugin_asked(const PluginFacts &plugin);
 
+struct SourceStep {
+  AnswerSource source;
+  std::string_view key;   // stable word for scripts
+  std::string_view text;  // for a person
+};
+
+// Where a watched lookup's answer came from, in words.
+const SourceStep &source_step(AnswerSource source);
+
+// What an agent status means to the plug-in: a stable word.
+std::string_view agent_status_meaning(int32_t status);
+
 struct TrailingBlank {
   std::string_view ending;
   std::string_view key;
@@ -37,5 +49,8 @@ struct TrailingBlank {
 // system leaves behind and no host name has; null when the text ends
 // otherwise.
 const TrailingBlank *trailing_blank(const std::string &text);
+
+// Whether a text holds white space and nothing else: no host name at all.
+bool is_white_space(const std::string &text);
 
 #endif  // EXPLAIN_ADVICE_H

@@ -77,17 +77,13 @@ constexpr std::array<RefusalDetail, 6> kDetails = {{
     {SAFE_ACCESS_DENIED, access_detail},
 }};
 
-// The refused object's own record; the strict check refuses a symbolic
-// link first, so lstat describes what the other tests looked at.
-std::string refusal_reason(SafeFileStatus status, const char *path) {
-  struct stat record = {};
-  // A path that cannot even be looked at may still be denied for a reason.
-  if (lstat(path, &record) == 0 || status == SAFE_ACCESS_DENIED) {
-    for (const RefusalDetail &row : kDetails) {
-      if (row.status == status) return row.detail(path, record);
-    }
+// Told from the record the check refused, never from a later look, which a
+// swap in between would make disagree with the verdict.
+std::string refusal_reason(const CacheFileRead &read, const char *path) {
+  for (const RefusalDetail &row : kDetails) {
+    if (row.status == read.status) return row.detail(path, read.record);
   }
-  return safe_status_reason(status);
+  return safe_status_reason(read.status);
 }
 
 // The file passed the open but the reader still declined it.
@@ -116,7 +112,7 @@ FileFact file_fact(const CacheFileStep &step) {
     return fact;
   }
   fact.status = step.read.status;
-  fact.reason = step.read.status != SAFE_OK ? refusal_reason(step.read.status, step.path)
+  fact.reason = step.read.status != SAFE_OK ? refusal_reason(step.read, step.path)
                                             : length_reason(step.read, step.size);
   return fact;
 }

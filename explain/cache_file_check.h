@@ -4,7 +4,7 @@
 #ifndef EXPLAIN_CACHE_FILE_CHECK_H
 #define EXPLAIN_CACHE_FILE_CHECK_H
 
-#include "cachefiles/observed_lookup.h"
+#include "cachefiles/walk_observer.h"
 #include "explain/facts.h"
 
 // The fact of one file the fallback came to, as its walk told it.

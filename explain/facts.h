@@ -30,11 +30,19 @@ struct LookupFact {
 struct PluginFacts {
   std::string path;
   std::string agent_library;  // loaded before the plug-in; empty when none
+  // The libquor.so.0 the loaded plug-in was bound to; empty when it did not
+  // load.
+  std::string agent_library_in_use;
   bool loaded = false;
   std::string load_error;  // dlerror text, or why the table is unusable
   // The plug-in could not load because the agent's client library is not
   // where it looks for it.
   bool agent_library_missing = false;
+  // Set instead when a libquor.so.0 is there but built for another machine
+  // (say the other half of a Multi-Arch pair), which the loader passes over:
+  // the machine it is for, and this command's own.
+  std::string agent_library_machine;
+  std::string this_machine;
   int minor_version = 0;
   std::optional<krb5_error_code> init_result;
   std::vector<LookupFact> lookups;
@@ -79,6 +87,9 @@ struct FallbackFacts {
   std::vector<long> resolve_microseconds;
   // The resolver's message per probed socket type; empty when it resolved.
   std::vector<std::string> resolve_errors;
+  // When the host did not resolve: its IPv6 addresses, looked up by this
+  // command alone (the plug-in asks for IPv4 only).
+  std::vector<std::string> ipv6_addresses;
 };
 
 struct LocatorObject {
@@ -94,6 +105,40 @@ struct LocatorFolderFacts {
   std::vector<LocatorObject> locators;
 };
 
+// Where one lookup's answer came from, as the plug-in's own walk told it.
+enum class AnswerSource : uint8_t {
+  kAgent,          // status 0: the agent's list, empty or not
+  kAgentDeclined,  // status 36: not handled, and no cache file read
+  kCacheFiles,     // no session, or another status: the fallback answered
+};
+
+// One lookup of the plug-in's own code, watched.
+struct AgentLookupFact {
+  int socket_type = 0;
+  bool agent_asked = false;                  // the context had a session
+  int32_t status = 0;                        // the agent's, when asked
+  std::vector<AddressFact> agent_addresses;  // handed over with status 0
+  bool fallback_asked = false;
+  krb5_error_code fallback_result = 0;
+  LookupFact answer;  // what the lookup returned and handed to the callback
+  AnswerSource source = AnswerSource::kCacheFiles;
+};
+
+// The plug-in's agent step, watched in its own code linked into this command
+// and bound to the agent library the loaded plug-in was bound to.
+struct AgentFacts {
+  bool watched = false;                        // false: the plug-in did not load, nothing ran
+  std::string library;                         // the libquor.so.0 the watched code was bound to
+  std::string bind_error;                      // why it could not be bound
+  std::optional<krb5_error_code> init_result;  // -1: the agent itself
+  bool session_opened = false;
+  std::vector<AgentLookupFact> lookups;
+  // Whether the watched lookups answered as the loaded plug-in did; not, when
+  // the agent or the files changed in between, or the installed plug-in is
+  // another version than this command's.
+  bool agrees_with_plugin = true;
+};
+
 struct Facts {
   std::string realm;
   std::string service;  // kdc, master_kdc or kpasswd
@@ -102,9 +147,7 @@ struct Facts {
   PluginFacts plugin;
   FallbackFacts fallback;
   LocatorFolderFacts locator_folder;
-  // Set when the plug-in ran: whether each of its lookups gave exactly the
-  // fallback's answer. When not, the answer came from the agent.
-  std::optional<bool> plugin_same_as_fallback;
+  AgentFacts agent;
   bool found_addresses = false;
   // A resolution that takes this long stalls every Kerberos lookup alike.
   long slow_resolve_microseconds = 0;

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+
+#include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
-#include "cachefiles/observed_lookup.h"
 #include "explain/address_fact.h"
 #include "explain/cache_file_check.h"
 #include "explain/plugin_probe.h"
@@ -27,7 +29,6 @@ struct Walk {
   std::string host;
   int port = 0;
   WholeTextReason whole_text_reason = WholeTextReason::kNone;
-  std::string last_text;  // of the last file read, before it was parsed
   struct timespec chosen_at = {};
   std::optional<long> resolve_microseconds;
   std::string resolve_error;
@@ -43,13 +44,6 @@ void on_realm_lowered(void *context, const char *lowered) {
 
 void on_file(void *context, const CacheFileStep *step) {
   walk_of(context).files.push_back(file_fact(*step));
-  if (step->text != nullptr) walk_of(context).last_text = step->text;
-}
-
-// A key with no comma after it is the one way to have an entry that does
-// not count; anything else means the file has no entry for the key.
-WholeTextReason whole_text_reason(const std::string &text, const char *key) {
-  return text.find(key) != std::string::npos ? WholeTextReason::kNoComma : WholeTextReason::kNoKey;
 }
 
 void on_domain_compared(void *context, const char *domain, int32_t matches) {
@@ -70,16 +64,20 @@ constexpr HostRule rule_of(CacheHostSource source) {
 }
 
 // The clock starts here: the host is resolved right after.
-void on_host_chosen(void *context, const char *host, CacheHostSource source, const char *key,
-                    int32_t port) {
+void on_host_chosen(void *context, const char *host, CacheHostSource source, CacheEntryFound entry,
+                    const char *key, int32_t port) {
   Walk &walk = walk_of(context);
   walk.rule = rule_of(source);
   // Only the per-realm file has entries to choose from.
   if (walk.rule != HostRule::kDomainController) walk.entry_key = key;
   walk.host = host;
   walk.port = port;
-  if (walk.rule == HostRule::kWholeText)
-    walk.whole_text_reason = whole_text_reason(walk.last_text, key);
+  // A key with no comma after it is the one way to have an entry that does
+  // not count; the entry search says which it met.
+  if (walk.rule == HostRule::kWholeText) {
+    walk.whole_text_reason =
+        entry == CACHE_ENTRY_NO_COMMA ? WholeTextReason::kNoComma : WholeTextReason::kNoKey;
+  }
   clock_gettime(CLOCK_MONOTONIC, &walk.chosen_at);
 }
 
@@ -101,8 +99,8 @@ LookupFact observed_lookup(const std::string &realm, const services::ServiceRow 
   LookupFact result;
   result.socket_type = socket_type;
   AddrInfoList list;
-  result.result = lookup_from_cache_observed(realm.c_str(), service.type, socket_type, AF_UNSPEC,
-                                             list.out(), &observer);
+  result.result =
+      lookup_from_cache(realm.c_str(), service.type, socket_type, AF_UNSPEC, list.out(), &observer);
   result.addresses = address_facts(list.get());
   return result;
 }
@@ -133,6 +131,20 @@ bool state_dir_missing() {
   return stat(std::string(cache_layout::kStateDir).c_str(), &record) != 0 && errno == ENOENT;
 }
 
+// The host's IPv6 addresses, numeric, in the resolver's order.
+std::vector<std::string> ipv6_addresses(const std::string &host) {
+  struct addrinfo hints = {};
+  hints.ai_family = AF_INET6;
+  hints.ai_socktype = SOCK_DGRAM;
+  AddrInfoList list;
+  std::vector<std::string> addresses;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, list.out()) != 0) return addresses;
+  for (const AddressFact &address : address_facts(list.get())) {
+    addresses.push_back(address.address);
+  }
+  return addresses;
+}
+
 }  // namespace
 
 FallbackFacts trace_fallback(const std::string &realm, const services::ServiceRow &service) {
@@ -149,6 +161,9 @@ FallbackFacts trace_fallback(const std::string &realm, const services::ServiceRo
     facts.agrees = facts.agrees && same_walk(walks.front(), walk);
   }
   take_walk(walks.front(), facts);
+  const bool unresolved = std::any_of(facts.resolve_errors.begin(), facts.resolve_errors.end(),
+                                      [](const std::string &error) { return !error.empty(); });
+  if (unresolved) facts.ipv6_addresses = ipv6_addresses(facts.host);
   facts.state_dir_missing = state_dir_missing();
   return facts;
 }

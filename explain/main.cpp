@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "explain/address_fact.h"
+#include "explain/agent_trace.h"
 #include "explain/facts.h"
 #include "explain/fallback_trace.h"
 #include "explain/locator_scan.h"
@@ -32,16 +32,6 @@ bool plugin_found_addresses(const PluginFacts &plugin) {
   return false;
 }
 
-// The plug-in gives the fallback's answer unless the agent answered or
-// declined, so a difference tells where the plug-in's answer came from.
-std::optional<bool> same_as_fallback(const PluginFacts &plugin, const FallbackFacts &fallback) {
-  if (plugin.lookups.empty() || plugin.lookups.size() != fallback.results.size()) return {};
-  for (size_t i = 0; i < plugin.lookups.size(); ++i) {
-    if (!same_answer(plugin.lookups[i], fallback.results[i])) return false;
-  }
-  return true;
-}
-
 Facts gather_facts(const Options &options) {
   Facts facts;
   facts.realm = options.realm;
@@ -50,9 +40,14 @@ Facts gather_facts(const Options &options) {
   facts.service = std::string(options.service->name);
   facts.plugin = probe_plugin(options.plugin_path, options.agent_lib_dir, options.service->type,
                               options.realm);
+  // Where its answer came from, told by its own code, bound to the agent
+  // library the loaded plug-in found.
+  if (facts.plugin.loaded) {
+    facts.agent = trace_agent_step(facts.plugin.agent_library_in_use, *options.service,
+                                   options.realm, facts.plugin);
+  }
   facts.fallback = trace_fallback(options.realm, *options.service);
   facts.locator_folder = scan_locator_folder(ZEL_KRB5_PLUGIN_DIR, options.plugin_path);
-  facts.plugin_same_as_fallback = same_as_fallback(facts.plugin, facts.fallback);
   facts.found_addresses = plugin_found_addresses(facts.plugin);
   facts.slow_resolve_microseconds = options.slow_resolve_microseconds;
   const auto &durations = facts.fallback.resolve_microseconds;

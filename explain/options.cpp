@@ -59,6 +59,14 @@ std::string unknown_option(char **argv) {
   return offending_word(argv);
 }
 
+// dlopen takes a name without a slash as a library to search for on the
+// loader's path, where a decoy of the same name may wait: the plug-in given
+// is a file, so a bare name is one in the current folder.
+std::string plugin_path(const char *given) {
+  const std::string path = given;
+  return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
 }  // namespace
 
 bool parse_options(int argc, char **argv, Options &options, std::string &error) {
@@ -73,7 +81,7 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
   while ((code = getopt_long(argc, argv, ":h", kLongOptions, nullptr)) != -1) {
     switch (code) {
       case kPlugin:
-        options.plugin_path = optarg;
+        options.plugin_path = plugin_path(optarg);
         break;
       case kAgentLib:
         options.agent_lib_dir = optarg;

@@ -2,11 +2,13 @@
 #include "explain/plugin_probe.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/socket.h>
 
 #include <memory>
 
 #include "explain/address_fact.h"
+#include "explain/elf_identity.h"
 
 namespace {
 
@@ -15,16 +17,36 @@ struct DlClose {
 };
 using LibraryHandle = std::unique_ptr<void, DlClose>;
 
-// The Kerberos library passes its callback data through untouched; here it is
-// the list being filled. Returning 0 asks for every address.
-int collect_address(void *data, int socket_type, struct sockaddr *address) {
-  static_cast<std::vector<AddressFact> *>(data)->push_back(address_fact(socket_type, address));
-  return 0;
-}
-
 // The loader names a NEEDED object it found nowhere by its soname first.
 bool names_missing_agent_library(const std::string &error) {
   return error.find("libquor.so.0: cannot open shared object file") != std::string::npos;
+}
+
+// The library the plug-in's run path leads to, as the loader would try it.
+constexpr char kAgentLibraryInRunPath[] = ZEL_AGENT_LIBDIR "/libquor.so.0";
+
+// A libquor.so.0 of another machine is passed over by the loader as if it
+// were missing: say which machine it is for.
+void name_foreign_agent_library(PluginFacts &facts) {
+  const std::optional<ElfIdentity> theirs = file_elf_identity(kAgentLibraryInRunPath);
+  const std::optional<ElfIdentity> ours = file_elf_identity("/proc/self/exe");
+  if (!theirs || !ours || *theirs == *ours) return;
+  facts.agent_library_missing = false;
+  facts.agent_library_machine = machine_name(*theirs);
+  facts.this_machine = machine_name(*ours);
+}
+
+// The file the loader bound the plug-in's NEEDED libquor.so.0 to.
+std::string loaded_agent_library() {
+  void *handle = dlopen("libquor.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return "";
+  struct link_map *map = nullptr;
+  std::string path;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
+    path = map->l_name;
+  }
+  dlclose(handle);
+  return path;
 }
 
 std::string dl_error_text() {
@@ -77,8 +99,10 @@ PluginFacts probe_plugin(const std::string &path, const std::string &agent_lib_d
     facts.load_error = dl_error_text();
     facts.agent_library_missing =
         agent_lib_dir.empty() && names_missing_agent_library(facts.load_error);
+    if (facts.agent_library_missing) name_foreign_agent_library(facts);
     return facts;
   }
+  facts.agent_library_in_use = loaded_agent_library();
   const auto *table = static_cast<const krb5plugin_service_locate_ftable *>(
       dlsym(library.get(), "service_locator"));
   if (table == nullptr) {

@@ -11,6 +11,11 @@
 
 namespace {
 
+// Raised whenever a key changes meaning or goes; a new key alone keeps it.
+// 2: the agent step watched, "source" for each lookup, no
+// plugin_same_as_fallback.
+constexpr int kFormatVersion = 2;
+
 // JSON string of a text whose bytes need not be UTF-8: each byte outside
 // printable ASCII becomes the code point of the same value (\u0000 to
 // \u00ff), so the output is plain ASCII, hence valid UTF-8, and encoding a
@@ -71,7 +76,8 @@ std::string plugin_json(const PluginFacts &p) {
       "{\"path\":" + js(p.path) +
       ",\"agent_library\":" + (p.agent_library.empty() ? "null" : js(p.agent_library)) +
       ",\"loaded\":" + jb(p.loaded) + ",\"error\":" + (p.loaded ? "null" : js(p.load_error)) +
-      ",\"agent_library_missing\":" + jb(p.agent_library_missing) +
+      ",\"agent_library_missing\":" + jb(p.agent_library_missing) + ",\"agent_library_machine\":" +
+      (p.agent_library_machine.empty() ? "null" : js(p.agent_library_machine)) +
       ",\"agent_library_dir\":" + js(ZEL_AGENT_LIBDIR);
   if (p.loaded) out += ",\"minor_version\":" + std::to_string(p.minor_version);
   if (p.init_result) {
@@ -81,6 +87,29 @@ std::string plugin_json(const PluginFacts &p) {
   const bool left_out = !p.loaded || (p.init_result && *p.init_result != 0);
   out += ",\"next\":" + (left_out ? next_json(next_without_plugin()) : "null");
   return out + ",\"lookups\":" + array_of(p.lookups, plugin_lookup_json) + "}";
+}
+
+std::string agent_lookup_json(const AgentLookupFact &l) {
+  return "{\"socket_type\":" + js(socket_type_name(l.socket_type)) +
+         ",\"agent_asked\":" + jb(l.agent_asked) +
+         ",\"status\":" + (l.agent_asked ? std::to_string(l.status) : "null") +
+         ",\"status_meaning\":" +
+         (l.agent_asked ? js(std::string(agent_status_meaning(l.status))) : "null") +
+         ",\"addresses\":" + array_of(l.agent_addresses, address_json) +
+         ",\"fallback_asked\":" + jb(l.fallback_asked) +
+         ",\"fallback_result\":" + (l.fallback_asked ? std::to_string(l.fallback_result) : "null") +
+         ",\"source\":" + js(std::string(source_step(l.source).key)) + "}";
+}
+
+std::string agent_json(const AgentFacts &a) {
+  std::string out = "{\"watched\":" + jb(a.watched) +
+                    ",\"library\":" + (a.library.empty() ? "null" : js(a.library)) +
+                    ",\"error\":" + (a.watched || a.bind_error.empty() ? "null" : js(a.bind_error));
+  out += ",\"is_agent_itself\":" + jb(a.init_result && *a.init_result == -1) +
+         ",\"session_opened\":" + jb(a.session_opened) +
+         ",\"lookups\":" + array_of(a.lookups, agent_lookup_json) +
+         ",\"agrees_with_plugin\":" + jb(a.agrees_with_plugin);
+  return out + "}";
 }
 
 std::string file_json(const FileFact &f) {
@@ -162,7 +191,10 @@ std::string fallback_json(const FallbackFacts &f, bool used) {
     out += ",\"entry_key\":" + js(f.entry_key) + ",\"host\":" + js(f.host) +
            ",\"port\":" + std::to_string(f.port) +
            ",\"whole_text_reason\":" + whole_text_reason_json(f.whole_text_reason) +
-           ",\"host_ends_in\":" + blank_json(f.host) + ",\"resolve\":" + resolve_json(f);
+           ",\"host_ends_in\":" + blank_json(f.host) +
+           ",\"host_is_white_space\":" + jb(is_white_space(f.host)) +
+           ",\"resolve\":" + resolve_json(f) +
+           ",\"ipv6_addresses\":" + array_of(f.ipv6_addresses, js);
   }
   return out + ",\"results\":" + array_of(f.results, lookup_json) +
          ",\"agrees_with_lookup_from_cache\":" + jb(f.agrees) + "}";
@@ -171,13 +203,13 @@ std::string fallback_json(const FallbackFacts &f, bool used) {
 }  // namespace
 
 std::string json_report(const Facts &facts) {
-  return "{\"realm\":" + js(facts.realm) + ",\"service\":" + js(facts.service) +
+  return "{\"format_version\":" + std::to_string(kFormatVersion) + ",\"realm\":" + js(facts.realm) +
+         ",\"service\":" + js(facts.service) +
          ",\"realm_has_lower_case\":" + jb(facts.realm_has_lower_case) +
          ",\"plugin\":" + plugin_json(facts.plugin) +
          ",\"fallback\":" + fallback_json(facts.fallback, plugin_asked(facts.plugin)) +
          ",\"locator_folder\":" + locator_folder_json(facts.locator_folder) +
-         ",\"plugin_same_as_fallback\":" +
-         (facts.plugin_same_as_fallback ? jb(*facts.plugin_same_as_fallback) : "null") +
+         ",\"agent\":" + (facts.plugin.loaded ? agent_json(facts.agent) : "null") +
          ",\"found_addresses\":" + jb(facts.found_addresses) +
          ",\"slow_resolve\":" + jb(facts.slow_resolve) +
          ",\"slow_resolve_after_microseconds\":" + std::to_string(facts.slow_resolve_microseconds) +

@@ -43,6 +43,13 @@ std::string plugin_lines(const PluginFacts &p) {
   }
   if (!p.loaded) {
     out += "  not loadable: " + escaped(p.load_error) + "\n";
+    if (!p.agent_library_machine.empty()) {
+      out += "  the agent's client library " ZEL_AGENT_LIBDIR "/libquor.so.0 is built for " +
+             p.agent_library_machine + ", not for this machine (" + p.this_machine +
+             "), so the loader passes it over: install the agent's package for this machine, "
+             "and give each architecture's plug-in its own architecture's library on that "
+             "architecture's loader path\n";
+    }
     if (p.agent_library_missing) {
       out += "  the agent's client library libquor.so.0 is not in " ZEL_AGENT_LIBDIR
              ", where the plug-in looks for it; the agent's package provides it: install or "
@@ -57,6 +64,57 @@ std::string plugin_lines(const PluginFacts &p) {
   return out;
 }
 
+// What the plug-in does with the agent's status.
+std::string agent_status_line(const AgentLookupFact &l) {
+  std::string out = "  " + socket_type_name(l.socket_type) + ": ";
+  if (!l.agent_asked) return out + "the agent is not asked: no session\n";
+  out += "agent status " + std::to_string(l.status) + " (" +
+         std::string(agent_status_meaning(l.status)) + ")";
+  if (l.source == AnswerSource::kAgentDeclined) {
+    return out + ": the plug-in declines without reading the cache files\n";
+  }
+  if (l.source == AnswerSource::kCacheFiles) return out + ": the plug-in asks the cache files\n";
+  if (l.agent_addresses.empty()) return out + ", an empty list: the plug-in hands out nothing\n";
+  return out + ", " + std::to_string(l.agent_addresses.size()) +
+         (l.agent_addresses.size() == 1 ? " address\n" : " addresses\n") +
+         address_lines(l.agent_addresses);
+}
+
+std::string agent_lines(const AgentFacts &a) {
+  std::string out = "agent step, watched in the plug-in's own code\n";
+  if (!a.watched) return out + "  not watched: " + escaped(a.bind_error) + "\n";
+  out += "  agent library " + escaped(a.library) + "\n";
+  if (a.init_result && *a.init_result == -1) {
+    return out + "  this process counts as the agent itself: set-up declines, no lookup runs\n";
+  }
+  out += a.session_opened ? "  session opened\n"
+                          : "  no session opened: every lookup goes to the cache files\n";
+  for (const AgentLookupFact &l : a.lookups) out += agent_status_line(l);
+  if (!a.agrees_with_plugin) {
+    out +=
+        "  warning: the watched lookups did not answer as the loaded plug-in did: the agent or "
+        "the files changed in between, or the installed plug-in is another version than this "
+        "command's\n";
+  }
+  return out;
+}
+
+// Where each lookup's answer came from, as the walk told it.
+std::string source_lines(const AgentFacts &a) {
+  std::string out;
+  for (const AgentLookupFact &l : a.lookups) {
+    out += "source " + socket_type_name(l.socket_type) + ": " +
+           std::string(source_step(l.source).text);
+    if (l.source == AnswerSource::kCacheFiles) {
+      out += l.agent_asked ? " (agent status " + std::to_string(l.status) + ")" : " (no session)";
+    } else {
+      out += " (status " + std::to_string(l.status) + ")";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
 std::string file_line(size_t number, const FileFact &f) {
   std::string out = "  " + std::to_string(number) + ". " + escaped(f.path) + ": ";
   if (f.skipped) return out + "not tried: " + escaped(f.reason) + "\n";
@@ -68,6 +126,10 @@ std::string file_line(size_t number, const FileFact &f) {
 
 // The usual slip behind a whole-file text that names nothing.
 std::string blank_hint(const char *what, const std::string &text) {
+  if (is_white_space(text)) {
+    return "  the file holds only white space, so it names no host: write the host name into "
+           "it, with printf '%s' rather than echo\n";
+  }
   const TrailingBlank *blank = trailing_blank(text);
   if (blank == nullptr) return "";
   return "  hint: the " + std::string(what) + " ends in " + std::string(blank->name) + " (" +
@@ -128,9 +190,17 @@ std::string resolve_lines(const Facts &facts) {
   std::string said;
   for (const std::string &error : f.resolve_errors) {
     if (error.empty() || error == said) continue;
+    said = error;
+    if (!f.ipv6_addresses.empty()) {
+      out += "  " + quoted(f.host) + " has IPv6 addresses only (" +
+             escaped(f.ipv6_addresses.front()) + (f.ipv6_addresses.size() > 1 ? " and more" : "") +
+             "), and the plug-in hands out IPv4 addresses only: give the host an IPv4 address, "
+             "or name a host that has one\n";
+      continue;
+    }
+    if (is_white_space(f.host)) continue;
     out += "  " + quoted(f.host) + " does not resolve: " + escaped(error) +
            "; correct the name in the file, or make it resolve (/etc/hosts, DNS)\n";
-    said = error;
   }
   if (facts.slow_resolve) {
     out += "  warning: resolving took longer than " +
@@ -200,6 +270,7 @@ std::string text_report(const Facts &facts) {
         "written; a realm is almost always named in upper case\n";
   }
   out += plugin_lines(facts.plugin);
+  if (facts.plugin.loaded) out += agent_lines(facts.agent);
   out += fallback_lines(facts);
   out += locator_folder_lines(facts.locator_folder);
   if (facts.found_addresses) {
@@ -211,11 +282,5 @@ std::string text_report(const Facts &facts) {
   } else {
     out += "result: the plug-in handed out no address\n";
   }
-  if (facts.plugin_same_as_fallback) {
-    out += *facts.plugin_same_as_fallback
-               ? "source: the plug-in's answer is the cache-file fallback's\n"
-               : "source: the plug-in's answer is not the cache-file fallback's, so it came from "
-                 "the agent (a list, an empty list or a refusal)\n";
-  }
-  return out;
+  return out + source_lines(facts.agent);
 }

@@ -23,12 +23,12 @@ int open_flags_for(int open_flags, uint32_t check_flags) {
 }
 
 // O_NOFOLLOW refuses a link as the last component with ELOOP, which a loop
-// of links earlier in the path also gives; only the first is a link refused.
-SafeFileStatus status_of_failed_open(const char *path, uint32_t check_flags) {
+// of links earlier in the path also gives; only the first is a link refused,
+// and its record is the link's own.
+SafeFileStatus status_of_failed_open(const char *path, uint32_t check_flags, struct stat *record) {
   const int error = errno;
   if (error == ELOOP && (check_flags & SAFE_FOLLOW_LINKS) == 0) {
-    struct stat named = {};
-    if (lstat(path, &named) == 0 && S_ISLNK(named.st_mode)) return SAFE_IS_SYMLINK;
+    if (lstat(path, record) == 0 && S_ISLNK(record->st_mode)) return SAFE_IS_SYMLINK;
     errno = error;
   }
   return safe_status_from_errno();
@@ -38,14 +38,14 @@ SafeFileStatus status_of_failed_open(const char *path, uint32_t check_flags) {
 
 // The core of every verified open: open without waiting, check the object,
 // and truncate only once every test has passed.
-int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
-              SafeFileStatus *status) {
+int safe_open_record(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
+                     SafeFileStatus *status, struct stat *record) {
   UniqueFd fd(open(path, open_flags_for(open_flags, check_flags), mode));
   if (fd.get() < 0) {
-    *status = status_of_failed_open(path, check_flags);
+    *status = status_of_failed_open(path, check_flags, record);
     return -1;
   }
-  *status = safe_check_opened(path, fd.get(), check_flags);
+  *status = safe_check_opened_record(path, fd.get(), check_flags, record);
   if (*status != SAFE_OK) return -1;
 
   if ((open_flags & O_TRUNC) != 0) {
@@ -59,6 +59,25 @@ int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flag
     }
   }
   return fd.release();
+}
+
+int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
+              SafeFileStatus *status) {
+  struct stat record;
+  return safe_open_record(path, open_flags, mode, check_flags, status, &record);
+}
+
+int safe_open_read_record(const char *path, uint32_t check_flags, SafeFileStatus *status,
+                          struct stat *record) {
+  return safe_open_record(path, O_RDONLY, 0, check_flags, status, record);
+}
+
+int safe_open_read_strict_record(const char *path, SafeFileStatus *status, struct stat *record) {
+  return safe_open_read_record(path, SAFE_STRICT, status, record);
+}
+
+int safe_open_read_relaxed_record(const char *path, SafeFileStatus *status, struct stat *record) {
+  return safe_open_read_record(path, SAFE_RELAXED, status, record);
 }
 
 int safe_open_read(const char *path, uint32_t check_flags, SafeFileStatus *status) {

@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #ifdef __cplusplus
@@ -99,6 +100,14 @@ SafeFileStatus safe_status_from_errno(void);
  * tests that check_flags leave on. */
 SafeFileStatus safe_check_opened(const char *path, int fd, uint32_t check_flags);
 
+/* safe_check_opened, handing back in *record the status record that decided:
+ * the descriptor's, which the owner, mode, link-count and file-type tests
+ * read, or the path's when the path's own test failed (a symbolic link);
+ * unspecified when fstat failed. For a caller that must say why a file was
+ * refused from what the check saw, not from a later look. */
+SafeFileStatus safe_check_opened_record(const char *path, int fd, uint32_t check_flags,
+                                        struct stat *record);
+
 /* Every open the library makes goes through safe_open, which adds O_NONBLOCK,
  * so that a FIFO or device at the path cannot make the caller wait, and
  * O_NOCTTY, so that a terminal at the path never becomes the controlling
@@ -117,6 +126,16 @@ int safe_open(const char *path, int open_flags, mode_t mode, uint32_t check_flag
 int safe_open_read(const char *path, uint32_t check_flags, SafeFileStatus *status);
 int safe_open_read_strict(const char *path, SafeFileStatus *status);
 int safe_open_read_relaxed(const char *path, SafeFileStatus *status);
+
+/* The opens above, handing back in *record what safe_check_opened_record
+ * hands back, or, when the open itself refused a symbolic link, the link's
+ * own record; unspecified when the open failed otherwise. */
+int safe_open_record(const char *path, int open_flags, mode_t mode, uint32_t check_flags,
+                     SafeFileStatus *status, struct stat *record);
+int safe_open_read_record(const char *path, uint32_t check_flags, SafeFileStatus *status,
+                          struct stat *record);
+int safe_open_read_strict_record(const char *path, SafeFileStatus *status, struct stat *record);
+int safe_open_read_relaxed_record(const char *path, SafeFileStatus *status, struct stat *record);
 
 FILE *safe_fopen_read(const char *path, uint32_t check_flags, SafeFileStatus *status);
 FILE *safe_fopen_read_strict(const char *path, SafeFileStatus *status);

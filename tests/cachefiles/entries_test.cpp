@@ -28,6 +28,8 @@ struct EntryCase {
   // The text as it reads after the call; it differs from text exactly when
   // an entry was found, and host is then the entry's value.
   std::string text_after;
+  // Without an entry, which half of one the search missed.
+  CacheEntryFound missing = CACHE_ENTRY_NO_KEY;
 };
 
 // Failure messages name the case.
@@ -52,7 +54,8 @@ const EntryCase kEntryCases[] = {
     {"kpasswd_reversed_order", kBothReversed, kKpasswd, "hostb", "KPASSWD:hostb"},
     {"kdc_newline_after_commas", kBothLines, kKdc, "hosta", "KDC:hosta"},
     {"kpasswd_newline_after_commas", kBothLines, kKpasswd, "hostb", "KDC:hosta,\nKPASSWD:hostb"},
-    {"key_without_comma_is_no_entry", "KDC:hosta", kKdc, "KDC:hosta", "KDC:hosta"},
+    {"key_without_comma_is_no_entry", "KDC:hosta", kKdc, "KDC:hosta", "KDC:hosta",
+     CACHE_ENTRY_NO_COMMA},
     {"bare_host_for_kdc", "hosta", kKdc, "hosta", "hosta"},
     {"bare_host_for_kpasswd", "hosta", kKpasswd, "hosta", "hosta"},
     {"bare_host_keeps_trailing_newline", "hosta\n", kKdc, "hosta\n", "hosta\n"},
@@ -66,7 +69,7 @@ const EntryCase kEntryCases[] = {
      "KDC:" + kValue300},
     {"whole_text_cut_to_1023", kText2000, kKdc, kText2000.substr(0, 1023), kText2000},
     {"zero_byte_ends_text_before_comma", std::string("KDC:hosta\0,", 11), kKdc, "KDC:hosta",
-     "KDC:hosta"},
+     "KDC:hosta", CACHE_ENTRY_NO_COMMA},
     {"zero_byte_hides_later_entry", std::string("hosta\0KDC:b,", 12), kKdc, "hosta", "hosta"},
 };
 
@@ -79,6 +82,7 @@ class EntryTable : public ::testing::TestWithParam<EntryCase> {
     return buffer;
   }
   bool has_entry() const { return GetParam().text_after != std::string(text_buffer().data()); }
+  CacheEntryFound found() const { return has_entry() ? CACHE_ENTRY_FOUND : GetParam().missing; }
 };
 
 TEST_P(EntryTable, FindEntryValue) {
@@ -86,12 +90,14 @@ TEST_P(EntryTable, FindEntryValue) {
   std::vector<char> text = text_buffer();
   char sentinel = 0;
   char *value = &sentinel;  // anything but null
+  CacheEntryFound found = static_cast<CacheEntryFound>(0);
 
   {
     heap_seam::Watch watch;
-    EXPECT_EQ(find_entry_value(&value, text.data(), c.key), 0);
+    EXPECT_EQ(find_entry_value(&value, text.data(), c.key, &found), 0);
   }
 
+  EXPECT_EQ(found, this->found());
   EXPECT_EQ(std::string(text.data()), c.text_after);
   if (!has_entry()) {
     EXPECT_EQ(value, nullptr);
@@ -115,12 +121,14 @@ TEST_P(EntryTable, SelectHost) {
   std::vector<char> text = text_buffer();
   char host[kHostSize];
   memset(host, 'X', sizeof host);
+  CacheEntryFound found = static_cast<CacheEntryFound>(0);
 
   {
     heap_seam::Watch watch;
-    EXPECT_EQ(select_host(host, kHostSize, c.key, text.data()), 0);
+    EXPECT_EQ(select_host(host, kHostSize, c.key, text.data(), &found), 0);
   }
 
+  EXPECT_EQ(found, this->found());
   ASSERT_NE(memchr(host, '\0', sizeof host), nullptr) << "host left unterminated";
   EXPECT_EQ(std::string(host), c.host);
   EXPECT_EQ(std::string(text.data()), c.text_after);
@@ -147,15 +155,15 @@ TEST(EntryAllocation, RefusedBlockIsNoMemoryNotNoEntry) {
 
   {
     heap_seam::Watch watch(/*refuse=*/true);
-    EXPECT_EQ(find_entry_value(&value, text.data(), kKdc), ENOMEM);
+    EXPECT_EQ(find_entry_value(&value, text.data(), kKdc, nullptr), ENOMEM);
     EXPECT_EQ(value, nullptr);
     EXPECT_EQ(std::string(text.data()), original);
 
-    EXPECT_EQ(select_host(host, kHostSize, kKpasswd, text.data()), ENOMEM);
+    EXPECT_EQ(select_host(host, kHostSize, kKpasswd, text.data(), nullptr), ENOMEM);
     EXPECT_EQ(std::string(host), "");
     EXPECT_EQ(std::string(text.data()), original);
 
-    EXPECT_EQ(select_host(host, kHostSize, kKdc, bare), 0);
+    EXPECT_EQ(select_host(host, kHostSize, kKdc, bare, nullptr), 0);
     EXPECT_EQ(std::string(host), "hosta");
   }
   EXPECT_EQ(heap_seam::allocations().size(), 2u) << "each call with an entry asks the heap once";

@@ -21,7 +21,6 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
-#include "cachefiles/observed_lookup.h"
 #include "testing/state_dir.h"
 #include "tests/cachefiles/open_seam.h"
 #include "tests/cachefiles/resolve_seam.h"
@@ -87,7 +86,7 @@ Answer look_up(const char *realm, int service_type, int32_t socket_type, int32_t
 
   Answer answer{};
   answer.code = lookup_from_cache(realm, static_cast<enum locate_service_type>(service_type),
-                                  socket_type, family, &list);
+                                  socket_type, family, &list, nullptr);
   answer.list_empty = list == nullptr;
   answer.opened = open_seam::opened_paths();
   answer.questions = resolve_seam::questions();
@@ -127,15 +126,15 @@ Told look_up_observed(const char *realm, int service_type) {
         if (step->tried != 0) told_of(context).tried.push_back(step->path);
       },
       [](void *, const char *, int32_t) {},
-      [](void *context, const char *, CacheHostSource, const char *, int32_t) {
+      [](void *context, const char *, CacheHostSource, CacheEntryFound, const char *, int32_t) {
         ++told_of(context).hosts_chosen;
       },
       [](void *context, int32_t, int32_t, krb5_error_code) { ++told_of(context).resolutions; },
   };
   open_seam::clear();
   struct addrinfo *list = nullptr;
-  told.code = lookup_from_cache_observed(realm, static_cast<enum locate_service_type>(service_type),
-                                         SOCK_DGRAM, AF_UNSPEC, &list, &observer);
+  told.code = lookup_from_cache(realm, static_cast<enum locate_service_type>(service_type),
+                                SOCK_DGRAM, AF_UNSPEC, &list, &observer);
   told.opened = open_seam::opened_paths();
   if (list != nullptr) freeaddrinfo(list);
   return told;
@@ -483,7 +482,7 @@ TEST_F(Fallback, NullRealmLeavesListUntouched) {
   struct addrinfo *list = &untouched;
   open_seam::clear();
 
-  EXPECT_EQ(lookup_from_cache(nullptr, locate_service_kdc, SOCK_DGRAM, AF_INET, &list),
+  EXPECT_EQ(lookup_from_cache(nullptr, locate_service_kdc, SOCK_DGRAM, AF_INET, &list, nullptr),
             KRB5KDC_ERR_SERVER_NOMATCH);
   EXPECT_EQ(list, &untouched);
   EXPECT_THAT(open_seam::opened_paths(), IsEmpty());
@@ -493,12 +492,13 @@ TEST_F(Fallback, NullListIsFour) {
   write_every_file();
   open_seam::clear();
 
-  EXPECT_EQ(lookup_from_cache("ALPHA", locate_service_kdc, SOCK_DGRAM, AF_INET, nullptr), 4);
+  EXPECT_EQ(lookup_from_cache("ALPHA", locate_service_kdc, SOCK_DGRAM, AF_INET, nullptr, nullptr),
+            4);
   EXPECT_THAT(open_seam::opened_paths(), IsEmpty());
 }
 
 TEST_F(Fallback, NullRealmAndNullListIsNoMatch) {
-  EXPECT_EQ(lookup_from_cache(nullptr, locate_service_kdc, SOCK_DGRAM, AF_INET, nullptr),
+  EXPECT_EQ(lookup_from_cache(nullptr, locate_service_kdc, SOCK_DGRAM, AF_INET, nullptr, nullptr),
             KRB5KDC_ERR_SERVER_NOMATCH);
 }
 

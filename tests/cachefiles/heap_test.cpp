@@ -60,7 +60,8 @@ class HeapDiscipline : public cachefiles_test::StateDirTest,
 
   static struct addrinfo *look_up() {
     struct addrinfo *list = nullptr;
-    EXPECT_EQ(lookup_from_cache("ALPHA", locate_service_kdc, SOCK_DGRAM, AF_INET, &list), 0);
+    EXPECT_EQ(lookup_from_cache("ALPHA", locate_service_kdc, SOCK_DGRAM, AF_INET, &list, nullptr),
+              0);
     return list;
   }
 };
@@ -129,7 +130,8 @@ TEST_F(RefusedEntryCopy, EndsTheLookupWithNoMemory) {
   krb5_error_code result = 0;
   {
     heap_seam::Watch watch(/*refuse=*/true);
-    result = lookup_from_cache("ALPHA", locate_service_kpasswd, SOCK_DGRAM, AF_INET, &list);
+    result =
+        lookup_from_cache("ALPHA", locate_service_kpasswd, SOCK_DGRAM, AF_INET, &list, nullptr);
   }
   EXPECT_EQ(result, ENOMEM);
   EXPECT_EQ(list, nullptr);

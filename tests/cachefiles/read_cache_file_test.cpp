@@ -81,7 +81,7 @@ TEST_P(ReadBoundaries, OneReadWithRoomForTheTerminator) {
   std::vector<char> buffer(static_cast<size_t>(c.size), '\x7f');
   const size_t descriptors = open_descriptor_count();
 
-  EXPECT_EQ(read_cache_file(path.c_str(), buffer.data(), c.size), c.expected);
+  EXPECT_EQ(read_cache_file(path.c_str(), buffer.data(), c.size, nullptr), c.expected);
 
   EXPECT_EQ(open_descriptor_count(), descriptors);
   if (c.expected == 1) {
@@ -101,7 +101,7 @@ TEST(ReadSizes, NoRoomMeansNotRead) {
   for (const int32_t size : {0, -1, INT32_MIN}) {
     std::vector<char> buffer(64, '\x7f');
     open_seam::clear();
-    EXPECT_EQ(read_cache_file(path.c_str(), buffer.data(), size), 0) << size;
+    EXPECT_EQ(read_cache_file(path.c_str(), buffer.data(), size, nullptr), 0) << size;
     EXPECT_TRUE(open_seam::opens().empty()) << "opened with size " << size;
     EXPECT_EQ(buffer, std::vector<char>(64, '\x7f')) << "written with size " << size;
   }
@@ -124,7 +124,7 @@ ChildRead read_in_child(const std::string &path) {
     alarm(kChildAlarmSeconds);
     char buffer[kRealmBufferSize];
     const size_t before = open_descriptor_count();
-    const int32_t result = read_cache_file(path.c_str(), buffer, kRealmBufferSize);
+    const int32_t result = read_cache_file(path.c_str(), buffer, kRealmBufferSize, nullptr);
     const bool left_open = open_descriptor_count() != before;
     _exit((result == 0 ? 0 : result == 1 ? 1 : 4) | (left_open ? 2 : 0));
   }
@@ -221,7 +221,7 @@ TEST(ReadOpenFlags, ReadOnlyNonBlockingCloseOnExec) {
   char buffer[kNameBufferSize];
 
   open_seam::clear();
-  ASSERT_EQ(read_cache_file(path.c_str(), buffer, kNameBufferSize), 1);
+  ASSERT_EQ(read_cache_file(path.c_str(), buffer, kNameBufferSize, nullptr), 1);
 
   const std::vector<open_seam::Open> opens = open_seam::opens();
   ASSERT_EQ(opens.size(), 1u);

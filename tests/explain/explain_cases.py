@@ -147,6 +147,35 @@ def hostile_names():
     os.chmod(domain_file, 0o644)
 
 
+AGENT_LIBDIR = LAYOUT["AGENT_LIBDIR"]
+# A machine other than this one's, by ELF machine number and the command's name for it.
+FOREIGN_MACHINE = (62, "x86-64 (amd64)") if os.uname().machine == "aarch64" else \
+    (183, "AArch64 (arm64)")
+
+
+def foreign_agent_library():
+    """The stand-in with its ELF header saying another machine, in a folder of
+    this case alone mounted over the agent's."""
+    with open(os.path.join(os.environ["ZEL_EXPLAIN_STANDIN_DIR"], "libquor.so.0"), "rb") as f:
+        image = bytearray(f.read())
+    image[18:20] = FOREIGN_MACHINE[0].to_bytes(2, "little")
+    subprocess.run(["mount", "-t", "tmpfs", "tmpfs", AGENT_LIBDIR], check=True)
+    with open(os.path.join(AGENT_LIBDIR, "libquor.so.0"), "wb") as f:
+        f.write(image)
+
+
+def decoy_on_library_path():
+    """A declining locate plug-in under the plug-in's name on LD_LIBRARY_PATH,
+    and an empty current folder."""
+    root = os.environ["ZEL_NS_ROOT"]
+    for name in ("decoy", "empty"):
+        os.makedirs(os.path.join(root, name), exist_ok=True)
+    with open(os.environ["ZEL_EXPLAIN_DECOY"], "rb") as f, \
+            open(os.path.join(root, "decoy", "zel_srv_locator.so"), "wb") as out:
+        out.write(f.read())
+    os.environ["LD_LIBRARY_PATH"] = os.path.join(root, "decoy")
+
+
 HOSTILE_DOMAIN = b"alpha\x1b]0;owned\x07\xc3("
 
 NEXT_STEPS = {0: "tries_addresses", -1765328135: "krb5_conf_then_dns",
@@ -191,11 +220,15 @@ CASES = {
             f"2. {DOMAIN_FILE}: not read: SAFE_NOT_FOUND",
             "no host: the cache files have nothing for this realm",
             "lookup_from_cache SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
-            "source: the plug-in's answer is not the cache-file fallback's, so it came from the agent",
+            "SOCK_DGRAM: agent status 0 (answered), 2 addresses\n"
+            "    AF_INET SOCK_DGRAM 127.0.0.5 port 88",
+            "source SOCK_DGRAM: the agent's answer (status 0)",
         ],
         "json": {
             "plugin.loaded": True,
-            "plugin_same_as_fallback": False,
+            "agent.session_opened": True,
+            "agent.lookups.1.source": "agent",
+            "agent.lookups.1.addresses.1.address": "127.0.0.6",
             "plugin.lookups.1.socket_type": "SOCK_STREAM",
             "plugin.lookups.1.addresses.0.address": "127.0.0.5",
             "plugin.lookups.1.addresses.1.socket_type": "SOCK_STREAM",
@@ -212,7 +245,8 @@ CASES = {
             'host "kpw1.alpha.test" from the "KPASSWD:" entry, port 464',
             "    AF_INET SOCK_DGRAM 127.0.0.22 port 464",
             "    AF_INET SOCK_STREAM 127.0.0.22 port 464",
-            "source: the plug-in's answer is the cache-file fallback's",
+            "no session opened: every lookup goes to the cache files",
+            "source SOCK_STREAM: the cache-file fallback (no session)",
         ],
         "json": {
             "service": "kpasswd",
@@ -221,7 +255,9 @@ CASES = {
             "fallback.entry_key": "KPASSWD:",
             "fallback.host": "kpw1.alpha.test",
             "fallback.port": 464,
-            "plugin_same_as_fallback": True,
+            "agent.session_opened": False,
+            "agent.lookups.0.agent_asked": False,
+            "agent.lookups.1.source": "cache_files",
             "plugin.lookups.0.result_name": "0",
             "plugin.lookups.0.addresses.0.port": 464,
             "realm_has_lower_case": False,
@@ -376,9 +412,13 @@ CASES = {
         "text": [
             "lookup SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses",
             "    AF_INET SOCK_DGRAM 127.0.0.21 port 88",
-            "source: the plug-in's answer is not the cache-file fallback's",
+            "SOCK_DGRAM: agent status 36 (declined): the plug-in declines without reading the "
+            "cache files",
+            "source SOCK_STREAM: the agent declined, so the plug-in declines without reading the "
+            "cache files (status 36)",
         ],
-        "json": {"plugin_same_as_fallback": False, "fallback.results.0.result": 0},
+        "json": {"agent.lookups.0.status": 36, "agent.lookups.1.source": "agent_declined",
+                 "agent.lookups.0.fallback_asked": False, "fallback.results.0.result": 0},
     },
     "agent_itself": {
         "agent": "self 1\n",
@@ -387,7 +427,8 @@ CASES = {
         "text": ["init: -1 (this process counts as the agent itself: the plug-in stays out)\n"
                  "    next: the Kerberos library leaves the plug-in out and goes on to "
                  "krb5.conf, then to DNS"],
-        "json": {"plugin.init_result": -1, "plugin.lookups": [],
+        "json": {"plugin.init_result": -1, "plugin.lookups": [], "agent.is_agent_itself": True,
+                 "agent.lookups": [],
                  "plugin.next.step": "krb5_conf_then_dns"},
     },
     "plugin_path_without_file": {
@@ -449,7 +490,8 @@ CASES = {
         "exit": 0,
         "text": ["libquor.so.0 loaded first\n  loaded; service_locator minor_version",
                  "lookup SOCK_DGRAM: 0, 1 address"],
-        "json": {"plugin.loaded": True, "plugin_same_as_fallback": True},
+        "json": {"plugin.loaded": True, "agent.lookups.0.source": "cache_files",
+                 "agent.library": os.environ["ZEL_EXPLAIN_STANDIN_DIR"] + "/libquor.so.0"},
     },
     "agent_lib_without_file": {
         "files": {REALM_NAME: GOOD_ENTRIES},
@@ -485,6 +527,76 @@ CASES = {
         "absent": ["notes.txt"],
         "json": {"locator_folder.objects.2": None},
         "first": True,
+    },
+    # The usual healthy host: the agent serves what it also wrote to its file.
+    "agent_answer_equals_file": {
+        "agent": "status * 0\naddr * 127.0.0.21 88 dgram\n",
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "exit": 0,
+        "text": ["source SOCK_DGRAM: the agent's answer (status 0)",
+                 "source SOCK_STREAM: the agent's answer (status 0)"],
+        "absent": ["source SOCK_DGRAM: the cache-file fallback"],
+        "json": {"agent.lookups.0.source": "agent", "agent.lookups.0.fallback_asked": False,
+                 "fallback.results.0.addresses.0.address": "127.0.0.21"},
+    },
+    "agent_empty_list": {
+        "agent": "status * 0\n",
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "exit": 1,
+        "text": ["SOCK_DGRAM: agent status 0 (answered), an empty list: the plug-in hands out "
+                 "nothing",
+                 "lookup SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses"],
+        "json": {"agent.lookups.0.source": "agent", "agent.lookups.0.addresses": []},
+    },
+    "agent_no_answer": {
+        "agent": "status * 7\n",
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "exit": 0,
+        "text": ["SOCK_DGRAM: agent status 7 (no_answer): the plug-in asks the cache files",
+                 "source SOCK_DGRAM: the cache-file fallback (agent status 7)"],
+        "json": {"agent.lookups.0.status_meaning": "no_answer",
+                 "agent.lookups.0.fallback_asked": True, "agent.lookups.0.fallback_result": 0,
+                 "agent.lookups.1.source": "cache_files"},
+    },
+    "ipv6_only_host": {
+        "files": {REALM_NAME: KDC_KEY + "v6only.alpha.test,"},
+        "exit": 1,
+        "text": ['"v6only.alpha.test" has IPv6 addresses only (fd00::88), and the plug-in hands '
+                 "out IPv4 addresses only"],
+        "absent": ["does not resolve"],
+        "json": {"fallback.ipv6_addresses": ["fd00::88"]},
+    },
+    "white_space_file": {
+        "files": {REALM_NAME: " \t\n"},
+        "exit": 1,
+        "text": ["the file holds only white space, so it names no host"],
+        "absent": ["hint: the host ends in", "does not resolve"],
+        "json": {"fallback.host_is_white_space": True, "fallback.ipv6_addresses": []},
+    },
+    # The loader passes over a libquor.so.0 of another machine as if it were
+    # not there.
+    "foreign_agent_library": {
+        "setup": foreign_agent_library,
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "installed_plugin": True,
+        "exit": 1,
+        "text": [f"the agent's client library {AGENT_LIBDIR}/libquor.so.0 is built for "
+                 f"{FOREIGN_MACHINE[1]}, 64-bit, not for this machine"],
+        "absent": ["is not in " + AGENT_LIBDIR],
+        "json": {"plugin.agent_library_missing": False,
+                 "plugin.agent_library_machine": FOREIGN_MACHINE[1] + ", 64-bit", "agent": None},
+    },
+    # A bare name is a file in the current folder, never one found on the
+    # loader's path.
+    "plugin_bare_name": {
+        "setup": decoy_on_library_path,
+        "plugin": "zel_srv_locator.so",
+        "cwd": "empty",
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "exit": 1,
+        "text": ["plug-in ./zel_srv_locator.so\n",
+                 "not loadable: ./zel_srv_locator.so: cannot open shared object file"],
+        "json": {"plugin.path": "./zel_srv_locator.so", "plugin.loaded": False},
     },
 }
 
@@ -530,8 +642,8 @@ def snapshot():
     return seen
 
 
-def run_bytes(command, env=None, **streams):
-    done = subprocess.run(command, capture_output=not streams, timeout=60,
+def run_bytes(command, env=None, cwd=None, **streams):
+    done = subprocess.run(command, capture_output=not streams, timeout=60, cwd=cwd,
                           env={**os.environ, **(env or {})}, **streams)
     return done.returncode, done.stdout or b"", done.stderr or b""
 
@@ -635,16 +747,17 @@ def check_case(case, program, plugin):
         return program + options + list(extra) + operands
 
     env = case.get("env")
+    cwd = os.path.join(os.environ["ZEL_NS_ROOT"], case["cwd"]) if "cwd" in case else None
     before = snapshot()
     failures = []
-    rc, text_out, err = run_bytes(command(), env)
+    rc, text_out, err = run_bytes(command(), env, cwd)
     text = (text_out + err).decode("utf-8", "surrogateescape")
     if rc != case["exit"]:
         failures.append(f"text run: exit {rc}, expected {case['exit']}")
     failures += [f"missing line: {line!r}" for line in case["text"] if line not in text]
     failures += [f"unexpected line: {line!r}" for line in case.get("absent", []) if line in text]
 
-    rc, out, err = run_bytes(command("--json"), env)
+    rc, out, err = run_bytes(command("--json"), env, cwd)
     if rc != case["exit"]:
         failures.append(f"--json run: exit {rc}, expected {case['exit']}")
     try:

@@ -58,7 +58,7 @@ void check_find_entry_value(const std::vector<char> &original, const char *key) 
   const bool has_entry = model_entry(as_text, key, &value_model, &comma_at);
 
   char *value = reinterpret_cast<char *>(1);
-  require(find_entry_value(&value, text.data(), key) == 0);
+  require(find_entry_value(&value, text.data(), key, nullptr) == 0);
   if (!has_entry) {
     require(value == nullptr);
     require(text == original);
@@ -88,7 +88,7 @@ void check_select_host(const std::vector<char> &original, const char *key, int32
   const size_t expected_length = std::min(source.size(), static_cast<size_t>(host_size) - 1);
 
   std::vector<char> host(static_cast<size_t>(host_size), '\x55');
-  require(select_host(host.data(), host_size, key, text.data()) == 0);
+  require(select_host(host.data(), host_size, key, text.data(), nullptr) == 0);
   const size_t length = strnlen(host.data(), host.size());
   require(length < host.size());
   require(length <= static_cast<size_t>(kPluginHostSize) - 1);

@@ -130,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   struct addrinfo *list = reinterpret_cast<struct addrinfo *>(&reader);
-  const krb5_error_code result = lookup_from_cache(
-      realm.c_str(), static_cast<enum locate_service_type>(service), socket_type, family, &list);
+  const krb5_error_code result =
+      lookup_from_cache(realm.c_str(), static_cast<enum locate_service_type>(service), socket_type,
+                        family, &list, nullptr);
   check_answer(result, list, service, socket_type);
   if (result == 0) freeaddrinfo(list);
   return 0;
