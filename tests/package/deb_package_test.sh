@@ -78,7 +78,7 @@ expect_files() {
   package=$(dpkg-deb -f "$deb" Package)
   shift
   expected=$(printf '%s\n' "$@" ./usr/share/doc/"$package"/changelog.gz \
-    ./usr/share/doc/"$package"/copyright | sort)
+    ./usr/share/doc/"$package"/NEWS.Debian.gz ./usr/share/doc/"$package"/copyright | sort)
   packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
   [ "$packaged" = "$expected" ] ||
     fail "files of $package:"$'\n'"$packaged"$'\n'"expected:"$'\n'"$expected"
@@ -90,7 +90,10 @@ expect_files "$explain_deb" ./usr/sbin/zel-locator-explain ./usr/share/man/man8/
 # The plug-in's package is cut as Debian cuts plug-ins: one per architecture,
 # side by side, needing nothing but the C library (the agent's library comes
 # with the agent); the command's package carries the C++ run-time. Both are
-# in contrib, as what they need is not in Debian.
+# in contrib, as what they need is not in Debian. The plug-in recommends the
+# command, or an upgrade from the first release, which shipped both, would
+# drop it; the command is Multi-Arch: foreign, so the one installed
+# satisfies the plug-in of every architecture.
 field() { dpkg-deb -f "$1" "$2"; }
 version=$(field "$plugin_deb" Version)
 plugin_depends=$(field "$plugin_deb" Depends)
@@ -105,6 +108,7 @@ for needed in 'libc6 \(>= ' 'libstdc\+\+6 '; do
 done
 ! grep -qi quor <<<"$plugin_depends$explain_depends" || fail "the agent library leaked into Depends"
 for check in "$plugin_deb Multi-Arch same" "$plugin_deb Enhances libkrb5-26-heimdal, libkrb5-3" \
+             "$plugin_deb Recommends zel-locator-explain" "$explain_deb Multi-Arch foreign" \
              "$plugin_deb Section contrib/net" "$explain_deb Section contrib/admin"; do
   read -r deb name value <<<"$check"
   [ "$(field "$deb" "$name")" = "$value" ] ||
