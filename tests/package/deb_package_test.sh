@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages the way Debian does, with dpkg-buildpackage, from
-# a clean copy of the tree; runs lintian over the result; checks what the
-# plug-in's and the explain command's packages hold and depend on, their
-# debug-symbol packages, and the face of the stripped plug-in; unpacks both
-# into a throwaway root and runs the packaged explain command against a cache file, then end-to-end scenario 2 (kinit and
-# kpasswd through the per-realm file) with the packaged plug-in and the real
-# KDC of tests/e2e/harness.sh. Nothing is installed on the machine and nothing
+# Builds the Debian source and binary packages the way Debian does, with
+# dpkg-buildpackage, from a clean copy of the tree; runs lintian over both,
+# failing on any error or warning; checks what the plug-in's and the explain
+# command's packages hold and depend on, their debug-symbol packages, and the
+# face of the stripped plug-in; unpacks both into a throwaway root and runs
+# the packaged explain command against a cache file, then end-to-end
+# scenario 2 (kinit and kpasswd through the per-realm file) with the packaged
+# plug-in and the real KDC of tests/e2e/harness.sh. Nothing is installed on the machine and nothing
 # is left in the tree: every file of the run lives in one temporary folder.
 #
 # usage: deb_package_test.sh SOURCE_DIR BUILD_DIR PLUGIN_DIR
@@ -31,10 +32,10 @@ done
 # shellcheck source=copy_clean_tree.sh
 source "$(dirname "$0")/copy_clean_tree.sh"
 
-src=$work/src
+src=$work/zel-srv-locator
 copy_clean_tree "$source_dir" "$src"
 if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
-        dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
+        dpkg-buildpackage -us -uc) >"$work/build.log" 2>&1; then
   tail -n 80 "$work/build.log" >&2
   exit 1
 fi
@@ -59,7 +60,8 @@ shopt -u nullglob
 [ ${#dbgsyms[@]} -eq 2 ] || fail "expected two debug-symbol packages, got: ${dbgsyms[*]:-none}"
 
 # Pedantic and informational tags are shown for the reader; errors and
-# warnings fail the test.
+# warnings fail the test. The source package is in the .changes, so the
+# source's own tags (control fields, autopkgtest's control) count too.
 if lintian --fail-on error,warning --pedantic --display-info "$changes" >"$work/lintian.log" 2>&1; then
   [ ! -s "$work/lintian.log" ] || { echo "lintian says:"; cat "$work/lintian.log"; }
 else
