@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libkrb5-dev krb5-user krb5-kdc krb5-admin-server
   clang libclang-rt-dev
-  valgrind strace util-linux iproute2 procps file python3
+  valgrind valgrind-if-available strace util-linux iproute2 procps file python3
   heimdal-multidev libkrb5-26-heimdal
   dpkg-dev debhelper lintian
   reprotest diffoscope-minimal faketime disorderfs

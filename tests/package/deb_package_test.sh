@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages the way Debian does, with dpkg-buildpackage, from
-# a clean copy of the tree; runs lintian over the result; checks what the
-# plug-in's and the explain command's packages hold and depend on, their
-# debug-symbol packages, and the face of the stripped plug-in; unpacks both
-# into a throwaway root and runs the packaged explain command against a cache file, then end-to-end scenario 2 (kinit and
-# kpasswd through the per-realm file) with the packaged plug-in and the real
-# KDC of tests/e2e/harness.sh. Nothing is installed on the machine and nothing
+# Builds the Debian source and binary packages the way Debian does, with
+# dpkg-buildpackage, from a clean copy of the tree; runs lintian over both,
+# failing on any error or warning; checks what the plug-in's and the explain
+# command's packages hold and depend on, their debug-symbol packages, and the
+# face of the stripped plug-in; unpacks both into a throwaway root and runs
+# the packaged explain command against a cache file, then end-to-end
+# scenario 2 (kinit and kpasswd through the per-realm file) with the packaged
+# plug-in and the real KDC of tests/e2e/harness.sh. Nothing is installed on the machine and nothing
 # is left in the tree: every file of the run lives in one temporary folder.
 #
 # usage: deb_package_test.sh SOURCE_DIR BUILD_DIR PLUGIN_DIR
@@ -31,10 +32,10 @@ done
 # shellcheck source=copy_clean_tree.sh
 source "$(dirname "$0")/copy_clean_tree.sh"
 
-src=$work/src
+src=$work/zel-srv-locator
 copy_clean_tree "$source_dir" "$src"
 if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
-        dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
+        dpkg-buildpackage -us -uc) >"$work/build.log" 2>&1; then
   tail -n 80 "$work/build.log" >&2
   exit 1
 fi
@@ -59,7 +60,8 @@ shopt -u nullglob
 [ ${#dbgsyms[@]} -eq 2 ] || fail "expected two debug-symbol packages, got: ${dbgsyms[*]:-none}"
 
 # Pedantic and informational tags are shown for the reader; errors and
-# warnings fail the test.
+# warnings fail the test. The source package is in the .changes, so the
+# source's own tags (control fields, autopkgtest's control) count too.
 if lintian --fail-on error,warning --pedantic --display-info "$changes" >"$work/lintian.log" 2>&1; then
   [ ! -s "$work/lintian.log" ] || { echo "lintian says:"; cat "$work/lintian.log"; }
 else
@@ -78,7 +80,7 @@ expect_files() {
   package=$(dpkg-deb -f "$deb" Package)
   shift
   expected=$(printf '%s\n' "$@" ./usr/share/doc/"$package"/changelog.gz \
-    ./usr/share/doc/"$package"/copyright | sort)
+    ./usr/share/doc/"$package"/NEWS.Debian.gz ./usr/share/doc/"$package"/copyright | sort)
   packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
   [ "$packaged" = "$expected" ] ||
     fail "files of $package:"$'\n'"$packaged"$'\n'"expected:"$'\n'"$expected"
@@ -90,7 +92,10 @@ expect_files "$explain_deb" ./usr/sbin/zel-locator-explain ./usr/share/man/man8/
 # The plug-in's package is cut as Debian cuts plug-ins: one per architecture,
 # side by side, needing nothing but the C library (the agent's library comes
 # with the agent); the command's package carries the C++ run-time. Both are
-# in contrib, as what they need is not in Debian.
+# in contrib, as what they need is not in Debian. The plug-in recommends the
+# command, or an upgrade from the first release, which shipped both, would
+# drop it; the command is Multi-Arch: foreign, so the one installed
+# satisfies the plug-in of every architecture.
 field() { dpkg-deb -f "$1" "$2"; }
 version=$(field "$plugin_deb" Version)
 plugin_depends=$(field "$plugin_deb" Depends)
@@ -105,6 +110,7 @@ for needed in 'libc6 \(>= ' 'libstdc\+\+6 '; do
 done
 ! grep -qi quor <<<"$plugin_depends$explain_depends" || fail "the agent library leaked into Depends"
 for check in "$plugin_deb Multi-Arch same" "$plugin_deb Enhances libkrb5-26-heimdal, libkrb5-3" \
+             "$plugin_deb Recommends zel-locator-explain" "$explain_deb Multi-Arch foreign" \
              "$plugin_deb Section contrib/net" "$explain_deb Section contrib/admin"; do
   read -r deb name value <<<"$check"
   [ "$(field "$deb" "$name")" = "$value" ] ||
