@@ -72,9 +72,20 @@ void quiet_standard_streams() {
   close(null);
 }
 
+// A fault ends the child as it ends a client, whatever handlers the command
+// itself runs with (a sanitizer's, say).
+void default_fault_handlers() {
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+    signal(fault, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 [[noreturn]] void run_child(int fd, const std::string &path, enum locate_service_type service_type,
                             const std::string &realm) {
   setpgid(0, 0);
+  default_fault_handlers();
   quiet_standard_streams();
   // The plug-in may read its context, as it may in any client.
   krb5_context context = nullptr;
