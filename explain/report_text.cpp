@@ -223,6 +223,15 @@ std::string other_locator_lines(const OtherLocatorFacts &o) {
   return out + fault_line(o);
 }
 
+// The plug-in's own lines say what follows its answers; they do not hold
+// when the library takes another plug-in's.
+bool another_decides(const Facts &facts) {
+  const Verdict &v = facts.verdict;
+  const auto &all = facts.locator_folder.locators;
+  return v.deciding >= 0 && static_cast<size_t>(v.deciding) < all.size() &&
+         !all[static_cast<size_t>(v.deciding)].this_plugin;
+}
+
 std::string client_line(const Facts &facts) {
   const Verdict &v = facts.verdict;
   const auto &all = facts.locator_folder.locators;
@@ -250,6 +259,11 @@ std::string text_report(const Facts &facts) {
     out +=
         "  note: realms are case-sensitive, and the Kerberos library asks for the realm as "
         "written; a realm is almost always named in upper case\n";
+  }
+  if (another_decides(facts)) {
+    out +=
+        "  note: another locate plug-in decides what the client does, not this one; see "
+        "\"client:\" at the end\n";
   }
   out += plugin_lines(facts.plugin);
   out += fallback_lines(facts);

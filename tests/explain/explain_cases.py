@@ -522,7 +522,9 @@ CASES = {
         "files": {REALM_NAME: GOOD_ENTRIES},
         "installed_plugin": True,
         "exit": 1,
-        "text": [f"other plug-in {PLUGIN_DIR}/sssd_krb5_locator_plugin.so, asked in a child "
+        "text": ["realm \"ALPHA.TEST\", service kdc\n  note: another locate plug-in decides "
+                 "what the client does, not this one",
+                 f"other plug-in {PLUGIN_DIR}/sssd_krb5_locator_plugin.so, asked in a child "
                  "process\n  loaded; service_locator minor_version 0\n  init: 0\n"
                  "  lookup SOCK_DGRAM: 0, 1 address\n    AF_INET SOCK_DGRAM 127.0.0.9 port 88\n"
                  "  lookup SOCK_STREAM: 0, 1 address\n    AF_INET SOCK_STREAM 127.0.0.9 port 88\n",
@@ -545,6 +547,7 @@ CASES = {
                  "  lookup SOCK_STREAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses\n",
                  f"client: decided by {PLUGIN_DIR}/zel_srv_locator.so (this plug-in): the client "
                  "sends its request to this plug-in's addresses\n"],
+        "absent": ["note: another locate plug-in decides"],
         "json": {"client.uses": "this_plugin", "client.plugin": f"{PLUGIN_DIR}/zel_srv_locator.so",
                  "other_locators.0.finished": True, "other_locators.0.fault": None},
     },
