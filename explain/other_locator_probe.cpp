@@ -171,7 +171,6 @@ std::string garbled(size_t index, const char *why) {
 void read_probe_records(const unsigned char *bytes, size_t size, OtherLocatorFacts &facts) {
   const size_t count = size / sizeof(ProbeRecord);
   LookupFact pending;
-  bool loaded_step_done = false;
   auto fail = [&](size_t index, const char *why) {
     facts.fault = ProbeFault::kNoReport;
     facts.no_report_reason = garbled(index, why);
@@ -186,8 +185,7 @@ void read_probe_records(const unsigned char *bytes, size_t size, OtherLocatorFac
     switch (record.step) {
       case probe_step::kLoaded:
       case probe_step::kLoadFailed:
-        if (loaded_step_done) return fail(i, "a second load");
-        loaded_step_done = true;
+        if (facts.loaded) return fail(i, "a second load");
         facts.loaded = record.step == probe_step::kLoaded;
         if (*facts.loaded) {
           facts.minor_version = record.value;
