@@ -139,6 +139,46 @@ struct AgentFacts {
   bool agrees_with_plugin = true;
 };
 
+// How a child process that asked another locate plug-in ended, when it did
+// not get to the end of its run.
+enum class ProbeFault : uint8_t { kNone, kCrashed, kExited, kHung, kNoReport };
+
+// Another locate plug-in of the folder that the Kerberos library asks, run
+// in a child process as the library runs it: load, init, one lookup per
+// socket type, fini. Each step is set once it returned.
+struct OtherLocatorFacts {
+  std::string path;
+  std::optional<bool> loaded;
+  std::string load_error;  // dlerror text, or why the table is unusable
+  int minor_version = 0;
+  std::optional<krb5_error_code> init_result;
+  std::vector<LookupFact> lookups;  // in kProbedSocketTypes order, as far as they returned
+  bool finished = false;            // fini returned too
+  ProbeFault fault = ProbeFault::kNone;
+  int signal = 0;                // kCrashed: the signal that ended the child
+  int exit_status = 0;           // kExited
+  std::string no_report_reason;  // kNoReport
+};
+
+// Which answer the client takes: words for scripts, in the man page.
+enum class ClientUses : uint8_t {
+  kThisPlugin,
+  kOtherPlugin,
+  kNoAddress,
+  kLookupError,
+  kCrash,
+  kHang,
+  kNoPlugin,
+  kUnknown,
+};
+
+struct Verdict {
+  ClientUses uses = ClientUses::kNoPlugin;
+  // The plug-in that decides, by its place in the folder's list of locate
+  // plug-ins; -1 when none does.
+  int deciding = -1;
+};
+
 struct Facts {
   std::string realm;
   std::string service;  // kdc, master_kdc or kpasswd
@@ -152,6 +192,10 @@ struct Facts {
   // A resolution that takes this long stalls every Kerberos lookup alike.
   long slow_resolve_microseconds = 0;
   bool slow_resolve = false;
+  // The folder's other locate plug-ins, in the library's order, as far as
+  // it asks them: up to the one whose answer it takes.
+  std::vector<OtherLocatorFacts> others_asked;
+  Verdict verdict;
 };
 
 #endif  // EXPLAIN_FACTS_H

@@ -15,13 +15,16 @@
 #include "explain/fallback_trace.h"
 #include "explain/locator_scan.h"
 #include "explain/options.h"
+#include "explain/other_locator_probe.h"
 #include "explain/plugin_probe.h"
 #include "explain/report.h"
+#include "explain/verdict.h"
 
 namespace {
 
-constexpr int kFoundAddresses = 0;
-constexpr int kNoAddress = 1;
+// Whether the client sends its request to this plug-in's addresses.
+constexpr int kClientUsesThem = 0;
+constexpr int kClientDoesNot = 1;
 constexpr int kBadUsage = 2;
 constexpr int kWriteFailed = 3;
 
@@ -49,6 +52,9 @@ Facts gather_facts(const Options &options) {
   facts.fallback = trace_fallback(options.realm, *options.service);
   facts.locator_folder = scan_locator_folder(ZEL_KRB5_PLUGIN_DIR, options.plugin_path);
   facts.found_addresses = plugin_found_addresses(facts.plugin);
+  facts.others_asked =
+      ask_other_locators(facts.locator_folder, facts.plugin, options.service->type, options.realm);
+  facts.verdict = decide(folder_runs(facts.locator_folder, facts.others_asked, facts.plugin));
   facts.slow_resolve_microseconds = options.slow_resolve_microseconds;
   const auto &durations = facts.fallback.resolve_microseconds;
   facts.slow_resolve = std::any_of(durations.begin(), durations.end(),
@@ -91,5 +97,5 @@ int main(int argc, char **argv) {
   if (options.version) return write_out("zel-locator-explain " ZEL_VERSION "\n") ? 0 : kWriteFailed;
   const Facts facts = gather_facts(options);
   if (!write_out(options.json ? json_report(facts) : text_report(facts))) return kWriteFailed;
-  return facts.found_addresses ? kFoundAddresses : kNoAddress;
+  return facts.verdict.uses == ClientUses::kThisPlugin ? kClientUsesThem : kClientDoesNot;
 }

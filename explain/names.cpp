@@ -2,6 +2,7 @@
 #include "explain/names.h"
 
 #include <errno.h>
+#include <string.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -107,4 +108,9 @@ std::string safe_status_name(int status) {
 std::string safe_status_reason(int status) {
   return is_status(status) ? std::string(kStatusReasons[static_cast<size_t>(status)].reason)
                            : "unknown status";
+}
+
+std::string signal_name(int signal) {
+  const char *name = sigabbrev_np(signal);
+  return name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(signal);
 }

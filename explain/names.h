@@ -15,6 +15,9 @@ std::string socket_type_name(int socket_type);
 
 std::string family_name(int family);
 
+// SIGSEGV and the like, or "signal N" for a number without a name.
+std::string signal_name(int signal);
+
 // SAFE_... name of a SafeFileStatus value.
 std::string safe_status_name(int status);
 

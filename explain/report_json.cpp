@@ -6,7 +6,9 @@
 #include "cachefiles/layout.h"
 #include "explain/advice.h"
 #include "explain/names.h"
+#include "explain/other_locator_probe.h"
 #include "explain/report.h"
+#include "explain/verdict.h"
 #include "safefile/safefile.h"
 
 namespace {
@@ -200,6 +202,50 @@ std::string fallback_json(const FallbackFacts &f, bool used) {
          ",\"agrees_with_lookup_from_cache\":" + jb(f.agrees) + "}";
 }
 
+// --- the other locate plug-ins, and whose answer the client takes ---
+
+std::string fault_json(ProbeFault fault) {
+  switch (fault) {
+    case ProbeFault::kCrashed:
+      return js("crashed");
+    case ProbeFault::kExited:
+      return js("exited");
+    case ProbeFault::kHung:
+      return js("hung");
+    case ProbeFault::kNoReport:
+      return js("no_report");
+    case ProbeFault::kNone:
+      break;
+  }
+  return "null";
+}
+
+std::string other_locator_json(const OtherLocatorFacts &o) {
+  std::string out = "{\"path\":" + js(o.path) +
+                    ",\"loaded\":" + (o.loaded ? jb(*o.loaded) : "null") +
+                    ",\"error\":" + (o.loaded == false ? js(o.load_error) : "null");
+  if (o.loaded == true) out += ",\"minor_version\":" + std::to_string(o.minor_version);
+  out += ",\"init_result\":" + (o.init_result ? std::to_string(*o.init_result) : "null") +
+         ",\"init_result_name\":" + (o.init_result ? js(result_name(*o.init_result)) : "null") +
+         ",\"lookups\":" + array_of(o.lookups, lookup_json) + ",\"finished\":" + jb(o.finished) +
+         ",\"fault\":" + fault_json(o.fault);
+  if (o.fault == ProbeFault::kNone) return out + "}";
+  out += ",\"stopped_in\":" + js(std::string(stopped_step(o).word));
+  if (o.fault == ProbeFault::kCrashed) out += ",\"signal\":" + js(signal_name(o.signal));
+  if (o.fault == ProbeFault::kExited) out += ",\"exit_status\":" + std::to_string(o.exit_status);
+  if (o.fault == ProbeFault::kNoReport) out += ",\"reason\":" + js(o.no_report_reason);
+  return out + "}";
+}
+
+std::string client_json(const Facts &facts) {
+  const Verdict &v = facts.verdict;
+  const auto &all = facts.locator_folder.locators;
+  const bool known = v.deciding >= 0 && static_cast<size_t>(v.deciding) < all.size();
+  return "{\"uses\":" + js(std::string(verdict_word(v.uses))) +
+         ",\"plugin\":" + (known ? js(all[static_cast<size_t>(v.deciding)].path) : "null") +
+         ",\"timeout_seconds\":" + std::to_string(kOtherLocatorSeconds) + "}";
+}
+
 }  // namespace
 
 std::string json_report(const Facts &facts) {
@@ -213,5 +259,6 @@ std::string json_report(const Facts &facts) {
          ",\"found_addresses\":" + jb(facts.found_addresses) +
          ",\"slow_resolve\":" + jb(facts.slow_resolve) +
          ",\"slow_resolve_after_microseconds\":" + std::to_string(facts.slow_resolve_microseconds) +
-         "}\n";
+         ",\"other_locators\":" + array_of(facts.others_asked, other_locator_json) +
+         ",\"client\":" + client_json(facts) + "}\n";
 }

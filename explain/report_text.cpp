@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cachefiles/layout.h"
 #include "explain/advice.h"
 #include "explain/names.h"
+#include "explain/other_locator_probe.h"
 #include "explain/report.h"
+#include "explain/verdict.h"
 #include "safefile/safefile.h"
 
 namespace {
@@ -260,6 +263,64 @@ std::string locator_folder_lines(const LocatorFolderFacts &folder) {
   return out;
 }
 
+// --- the other locate plug-ins, and whose answer the client takes ---
+
+std::string fault_line(const OtherLocatorFacts &o) {
+  const std::string where = std::string(stopped_step(o).text);
+  switch (o.fault) {
+    case ProbeFault::kCrashed:
+      return "  crashed " + where + ": " + signal_name(o.signal) + "\n";
+    case ProbeFault::kExited:
+      return "  ended the process " + where + ", exit status " + std::to_string(o.exit_status) +
+             "\n";
+    case ProbeFault::kHung:
+      return "  hung " + where + ": killed after " + std::to_string(kOtherLocatorSeconds) + " s\n";
+    case ProbeFault::kNoReport:
+      return "  no usable report: " + escaped(o.no_report_reason) + "\n";
+    case ProbeFault::kNone:
+      break;
+  }
+  return "";
+}
+
+std::string other_locator_lines(const OtherLocatorFacts &o) {
+  std::string out = "other plug-in " + escaped(o.path) + ", asked in a child process\n";
+  if (o.loaded == false) return out + "  not loadable: " + escaped(o.load_error) + "\n";
+  if (o.loaded)
+    out += "  loaded; service_locator minor_version " + std::to_string(o.minor_version) + "\n";
+  if (o.init_result) out += "  init: " + result_name(*o.init_result) + "\n";
+  for (const LookupFact &l : o.lookups) out += lookup_line("lookup", l);
+  return out + fault_line(o);
+}
+
+// The plug-in's own lines say what follows its answers; they do not hold
+// when the library takes another plug-in's.
+bool another_decides(const Facts &facts) {
+  const Verdict &v = facts.verdict;
+  const auto &all = facts.locator_folder.locators;
+  return v.deciding >= 0 && static_cast<size_t>(v.deciding) < all.size() &&
+         !all[static_cast<size_t>(v.deciding)].this_plugin;
+}
+
+std::string client_line(const Facts &facts) {
+  const Verdict &v = facts.verdict;
+  const auto &all = facts.locator_folder.locators;
+  std::string out = "client: ";
+  if (v.deciding >= 0 && static_cast<size_t>(v.deciding) < all.size()) {
+    const LocatorObject &decider = all[static_cast<size_t>(v.deciding)];
+    out += "decided by " + escaped(decider.path) + (decider.this_plugin ? " (this plug-in)" : "") +
+           ": ";
+  }
+  out += std::string(verdict_text(v.uses));
+  const bool listed =
+      std::any_of(all.begin(), all.end(), [](const LocatorObject &o) { return o.this_plugin; });
+  if (!listed) {
+    out += "; this plug-in is not in " + escaped(facts.locator_folder.folder) +
+           ", so the library never asks it";
+  }
+  return out + "\n";
+}
+
 }  // namespace
 
 std::string text_report(const Facts &facts) {
@@ -269,11 +330,19 @@ std::string text_report(const Facts &facts) {
         "  note: realms are case-sensitive, and the Kerberos library asks for the realm as "
         "written; a realm is almost always named in upper case\n";
   }
+  if (another_decides(facts)) {
+    out +=
+        "  note: another locate plug-in decides what the client does, not this one; see "
+        "\"client:\" at the end\n";
+  }
   out += plugin_lines(facts.plugin);
   if (facts.plugin.loaded) out += agent_lines(facts.agent);
   out += fallback_lines(facts);
   out += locator_folder_lines(facts.locator_folder);
-  if (facts.found_addresses) {
+  for (const OtherLocatorFacts &other : facts.others_asked) out += other_locator_lines(other);
+  if (facts.found_addresses && facts.verdict.uses != ClientUses::kThisPlugin) {
+    out += "result: the plug-in handed out addresses, which the client does not use\n";
+  } else if (facts.found_addresses) {
     out += "result: the plug-in handed out addresses\n";
   } else if (!plugin_asked(facts.plugin)) {
     out +=
@@ -282,5 +351,5 @@ std::string text_report(const Facts &facts) {
   } else {
     out += "result: the plug-in handed out no address\n";
   }
-  return out + source_lines(facts.agent);
+  return out + source_lines(facts.agent) + client_line(facts);
 }

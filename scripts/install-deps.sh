@@ -31,9 +31,24 @@ case ${1:-} in
   *) echo "usage: scripts/install-deps.sh [bench]" >&2; exit 2 ;;
 esac
 
+# SSSD's locate plug-in, the other plug-in of one explain test: its package
+# is fetched into test-debs/ of this tree, never installed; the build unpacks
+# it. A fetch that fails leaves that test failing with the reason.
+test_debs=$(cd "$(dirname "$0")/.." && pwd)/test-debs
+fetch_test_debs() {
+  compgen -G "$test_debs/sssd-common_*_$(dpkg --print-architecture).deb" >/dev/null && return 0
+  mkdir -p "$test_debs"
+  # As root, apt would warn that its own user cannot write the folder.
+  (cd "$test_debs" && apt-get -qq -o APT::Sandbox::User="$(id -un)" download sssd-common) ||
+    echo "install-deps: could not fetch sssd-common into $test_debs" >&2
+}
+
 installed=$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null |
   grep -c 'install ok installed' || true)
-[ "$installed" -eq "${#packages[@]}" ] && exit 0
+if [ "$installed" -eq "${#packages[@]}" ]; then
+  fetch_test_debs
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "install-deps: packages are missing and only root can install them: run as root" >&2
@@ -92,3 +107,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+fetch_test_debs

@@ -23,6 +23,7 @@ ZEL_LAYOUT_FACTS the build's layout_facts.env.
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import stat
@@ -51,6 +52,7 @@ KDC_KEY = LAYOUT["KDC_KEY"]
 KPASSWD_KEY = LAYOUT["KPASSWD_KEY"]
 # The paths the command must report, spelled out: taken from the layout,
 # they could not catch a wrong one.
+PLUGIN_DIR = os.environ["ZEL_KRB5_PLUGIN_DIR"]
 REALM_FILE = "/var/quellordix//kset.dc.alpha.test"
 DOMAIN_FILE = "/var/quellordix//kset.domain"
 DC_FILE = "/var/quellordix//kset.domaincontroller"
@@ -132,6 +134,32 @@ def first_in_folder():
     if os.environ["ZEL_KRB5_ASKS_PLUGINS_BY_NAME"] == "1":
         objects.sort(key=os.fsencode)
     return os.path.join(folder, objects[0])
+
+
+def lay_other_first(other, ours):
+    """A plug-in folder of this run, bound over the Kerberos library's, in
+    which it asks the object at other before this plug-in. Both names sort
+    before this plug-in's; for the folder's own order, this plug-in is
+    copied again, and so placed anew, until the other comes first."""
+    folder = os.path.join(os.environ["ZEL_NS_ROOT"], "plugins")
+    os.mkdir(folder)
+    shutil.copy(ours, folder)
+    shutil.copy(other, folder)
+    subprocess.run(["mount", "--bind", folder, os.environ["ZEL_KRB5_PLUGIN_DIR"]], check=True)
+    for _ in range(2):
+        if first_in_folder() == os.path.join(os.environ["ZEL_KRB5_PLUGIN_DIR"],
+                                             os.path.basename(other)):
+            return
+        os.remove(os.path.join(folder, os.path.basename(ours)))
+        shutil.copy(ours, folder)
+    raise RuntimeError(f"cannot lay out {folder} with {other} asked first")
+
+
+def sssd_kdcinfo():
+    """SSSD's plug-in answers from the file its daemon writes for the realm."""
+    os.makedirs("/var/lib/sss/pubconf")
+    with open("/var/lib/sss/pubconf/kdcinfo.ALPHA.TEST", "w") as f:
+        f.write("127.0.0.9")
 
 
 def hostile_names():
@@ -598,6 +626,67 @@ CASES = {
                  "not loadable: ./zel_srv_locator.so: cannot open shared object file"],
         "json": {"plugin.path": "./zel_srv_locator.so", "plugin.loaded": False},
     },
+    # Another locate plug-in asked first, in a folder the case lays out
+    # itself: the object named by the environment variable "other_first".
+    "sssd_first": {
+        "other_first": "ZEL_EXPLAIN_SSSD_LOCATOR",
+        "setup": sssd_kdcinfo,
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "installed_plugin": True,
+        "exit": 1,
+        "text": ["realm \"ALPHA.TEST\", service kdc\n  note: another locate plug-in decides "
+                 "what the client does, not this one",
+                 f"other plug-in {PLUGIN_DIR}/sssd_krb5_locator_plugin.so, asked in a child "
+                 "process\n  loaded; service_locator minor_version 0\n  init: 0\n"
+                 "  lookup SOCK_DGRAM: 0, 1 address\n    AF_INET SOCK_DGRAM 127.0.0.9 port 88\n"
+                 "  lookup SOCK_STREAM: 0, 1 address\n    AF_INET SOCK_STREAM 127.0.0.9 port 88\n",
+                 "result: the plug-in handed out addresses, which the client does not use",
+                 f"client: decided by {PLUGIN_DIR}/sssd_krb5_locator_plugin.so: the client sends "
+                 "its request to the addresses of that other plug-in, and never asks this one\n"],
+        "absent": ["result: the plug-in handed out addresses\n"],
+        "json": {"client.uses": "other_plugin",
+                 "client.plugin": f"{PLUGIN_DIR}/sssd_krb5_locator_plugin.so",
+                 "other_locators.0.lookups.1.addresses.0.address": "127.0.0.9",
+                 "other_locators.0.fault": None, "other_locators.1": None,
+                 "found_addresses": True},
+    },
+    "declining_first": {
+        "other_first": "ZEL_EXPLAIN_DECLINING_LOCATOR",
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "installed_plugin": True,
+        "exit": 0,
+        "text": ["  lookup SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses\n"
+                 "  lookup SOCK_STREAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses\n",
+                 f"client: decided by {PLUGIN_DIR}/zel_srv_locator.so (this plug-in): the client "
+                 "sends its request to this plug-in's addresses\n"],
+        "absent": ["note: another locate plug-in decides"],
+        "json": {"client.uses": "this_plugin", "client.plugin": f"{PLUGIN_DIR}/zel_srv_locator.so",
+                 "other_locators.0.finished": True, "other_locators.0.fault": None},
+    },
+    "crashing_first": {
+        "other_first": "ZEL_EXPLAIN_FAULTY_LOCATOR",
+        "env": {"ZEL_FAULTY_LOCATOR": "crash"},
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "installed_plugin": True,
+        "exit": 1,
+        "text": ["  init: 0\n  crashed in the SOCK_DGRAM lookup: SIGSEGV\n",
+                 f"client: decided by {PLUGIN_DIR}/faulty_locator.so: it ends the process that "
+                 "asks it, so every client crashes"],
+        "json": {"client.uses": "plugin_crashes", "other_locators.0.fault": "crashed",
+                 "other_locators.0.signal": "SIGSEGV", "other_locators.0.stopped_in": "lookup_dgram",
+                 "other_locators.0.lookups": [], "found_addresses": True},
+    },
+    "hanging_first": {
+        "other_first": "ZEL_EXPLAIN_FAULTY_LOCATOR",
+        "env": {"ZEL_FAULTY_LOCATOR": "hang"},
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "installed_plugin": True,
+        "exit": 1,
+        "text": ["  hung in the SOCK_DGRAM lookup: killed after 5 s\n",
+                 "it does not return, so every client hangs"],
+        "json": {"client.uses": "plugin_hangs", "other_locators.0.fault": "hung",
+                 "client.timeout_seconds": 5, "found_addresses": True},
+    },
 }
 
 USAGE_CASES = [
@@ -729,6 +818,8 @@ def check_case(case, program, plugin):
             f.write(case["agent"])
         os.environ["QUOR_STANDIN_SCRIPT"] = script
     lay_files(case.get("files", {}))
+    if "other_first" in case:
+        lay_other_first(os.environ[case["other_first"]], plugin)
     if "setup" in case:
         case["setup"]()
 
