@@ -94,6 +94,23 @@ struct LocatorFolderFacts {
   std::vector<LocatorObject> locators;
 };
 
+// The realm's lines in krb5.conf that say where its servers are, and whether
+// DNS may be asked, as the Kerberos library's own profile reads them.
+struct ProfileRelation {
+  std::string name;  // kdc, primary_kdc, master_kdc, kpasswd_server or admin_server
+  std::vector<std::string> values;
+};
+
+struct Krb5ConfFacts {
+  bool read = false;
+  std::string error;                       // the library's message when it cannot read them
+  std::vector<std::string> files;          // KRB5_CONFIG's; empty for the library's default
+  std::vector<ProfileRelation> relations;  // each one asked about, in a fixed order
+  bool dns_lookups = true;
+  std::string dns_setting;  // the relation that decided, or empty for the default
+  std::string dns_value;    // its first value as written
+};
+
 struct Facts {
   std::string realm;
   std::string service;  // kdc, master_kdc or kpasswd
@@ -102,6 +119,7 @@ struct Facts {
   PluginFacts plugin;
   FallbackFacts fallback;
   LocatorFolderFacts locator_folder;
+  Krb5ConfFacts krb5_conf;
   // Set when the plug-in ran: whether each of its lookups gave exactly the
   // fallback's answer. When not, the answer came from the agent.
   std::optional<bool> plugin_same_as_fallback;

@@ -13,6 +13,7 @@
 #include "explain/address_fact.h"
 #include "explain/facts.h"
 #include "explain/fallback_trace.h"
+#include "explain/krb5_settings.h"
 #include "explain/locator_scan.h"
 #include "explain/options.h"
 #include "explain/plugin_probe.h"
@@ -48,6 +49,7 @@ Facts gather_facts(const Options &options) {
   facts.realm_has_lower_case = std::any_of(options.realm.begin(), options.realm.end(),
                                            [](char c) { return c >= 'a' && c <= 'z'; });
   facts.service = std::string(options.service->name);
+  facts.krb5_conf = read_krb5_conf(options.realm);
   facts.plugin = probe_plugin(options.plugin_path, options.agent_lib_dir, options.service->type,
                               options.realm);
   facts.fallback = trace_fallback(options.realm, *options.service);

@@ -5,6 +5,7 @@
 
 #include "cachefiles/layout.h"
 #include "explain/advice.h"
+#include "explain/after_decline.h"
 #include "explain/names.h"
 #include "explain/report.h"
 #include "safefile/safefile.h"
@@ -60,13 +61,13 @@ std::string next_json(const NextStep &step) {
 }
 
 // A plug-in lookup, with what the Kerberos library does after it.
-std::string plugin_lookup_json(const LookupFact &l) {
+std::string plugin_lookup_json(const LookupFact &l, const NextStep &declined) {
   std::string out = lookup_json(l);
   out.pop_back();
-  return out + ",\"next\":" + next_json(next_after_lookup(l)) + "}";
+  return out + ",\"next\":" + next_json(next_after_lookup(l, declined)) + "}";
 }
 
-std::string plugin_json(const PluginFacts &p) {
+std::string plugin_json(const PluginFacts &p, const NextStep &declined) {
   std::string out =
       "{\"path\":" + js(p.path) +
       ",\"agent_library\":" + (p.agent_library.empty() ? "null" : js(p.agent_library)) +
@@ -79,8 +80,10 @@ std::string plugin_json(const PluginFacts &p) {
            ",\"init_result_name\":" + js(result_name(*p.init_result));
   }
   const bool left_out = !p.loaded || (p.init_result && *p.init_result != 0);
-  out += ",\"next\":" + (left_out ? next_json(next_without_plugin()) : "null");
-  return out + ",\"lookups\":" + array_of(p.lookups, plugin_lookup_json) + "}";
+  out += ",\"next\":" + (left_out ? next_json(next_without_plugin(declined)) : "null");
+  return out + ",\"lookups\":" +
+         array_of(p.lookups, [&](const LookupFact &l) { return plugin_lookup_json(l, declined); }) +
+         "}";
 }
 
 std::string file_json(const FileFact &f) {
@@ -168,14 +171,40 @@ std::string fallback_json(const FallbackFacts &f, bool used) {
          ",\"agrees_with_lookup_from_cache\":" + jb(f.agrees) + "}";
 }
 
+std::string strings_json(const std::vector<std::string> &items) {
+  return array_of(items, js);
+}
+
+std::string krb5_conf_json(const Facts &facts) {
+  const Krb5ConfFacts &conf = facts.krb5_conf;
+  std::string out = "{\"read\":" + jb(conf.read) +
+                    ",\"error\":" + (conf.read ? "null" : js(conf.error)) +
+                    ",\"files\":" + strings_json(conf.files) + ",\"realm\":{";
+  for (size_t i = 0; i < conf.relations.size(); ++i) {
+    out += (i == 0 ? "" : ",") + js(conf.relations[i].name) + ":" +
+           strings_json(conf.relations[i].values);
+  }
+  std::vector<std::string> shadowed;
+  if (facts.found_addresses) {
+    for (const ProfileRelation *relation : shadowed_relations(facts))
+      shadowed.push_back(relation->name);
+  }
+  return out + "},\"dns_lookups\":" + jb(conf.dns_lookups) + ",\"dns_setting\":" +
+         (conf.dns_setting.empty() ? "null" : js(conf.dns_setting)) + ",\"dns_value\":" +
+         (conf.dns_setting.empty() ? "null" : js(conf.dns_value)) +
+         ",\"shadowed\":" + strings_json(shadowed) +
+         ",\"after_decline\":" + next_json(after_decline(facts)) + "}";
+}
+
 }  // namespace
 
 std::string json_report(const Facts &facts) {
   return "{\"realm\":" + js(facts.realm) + ",\"service\":" + js(facts.service) +
          ",\"realm_has_lower_case\":" + jb(facts.realm_has_lower_case) +
-         ",\"plugin\":" + plugin_json(facts.plugin) +
+         ",\"plugin\":" + plugin_json(facts.plugin, after_decline(facts)) +
          ",\"fallback\":" + fallback_json(facts.fallback, plugin_asked(facts.plugin)) +
          ",\"locator_folder\":" + locator_folder_json(facts.locator_folder) +
+         ",\"krb5_conf\":" + krb5_conf_json(facts) +
          ",\"plugin_same_as_fallback\":" +
          (facts.plugin_same_as_fallback ? jb(*facts.plugin_same_as_fallback) : "null") +
          ",\"found_addresses\":" + jb(facts.found_addresses) +
