@@ -111,6 +111,19 @@ struct Krb5ConfFacts {
   std::string dns_value;    // its first value as written
 };
 
+// Whether the other Kerberos library, when installed, ever asks the plug-in:
+// it loads plug-ins only from the folders its plugin_dir names.
+struct HeimdalFacts {
+  bool installed = false;
+  std::string library;  // the file its loader found
+  std::string error;    // why its configuration could not be read
+  bool plugin_dir_set = false;
+  std::vector<std::string> plugin_dirs;  // as its library splits them
+  std::string default_dir;               // looked in when plugin_dir is not set
+  std::string plugin_folder;             // the folder the plug-in is in
+  bool asks_plugin = false;
+};
+
 struct Facts {
   std::string realm;
   std::string service;  // kdc, master_kdc or kpasswd
@@ -120,6 +133,7 @@ struct Facts {
   FallbackFacts fallback;
   LocatorFolderFacts locator_folder;
   Krb5ConfFacts krb5_conf;
+  HeimdalFacts heimdal;
   // Set when the plug-in ran: whether each of its lookups gave exactly the
   // fallback's answer. When not, the answer came from the agent.
   std::optional<bool> plugin_same_as_fallback;

@@ -189,11 +189,23 @@ std::string krb5_conf_json(const Facts &facts) {
     for (const ProfileRelation *relation : shadowed_relations(facts))
       shadowed.push_back(relation->name);
   }
-  return out + "},\"dns_lookups\":" + jb(conf.dns_lookups) + ",\"dns_setting\":" +
-         (conf.dns_setting.empty() ? "null" : js(conf.dns_setting)) + ",\"dns_value\":" +
-         (conf.dns_setting.empty() ? "null" : js(conf.dns_value)) +
+  return out + "},\"dns_lookups\":" + jb(conf.dns_lookups) +
+         ",\"dns_setting\":" + (conf.dns_setting.empty() ? "null" : js(conf.dns_setting)) +
+         ",\"dns_value\":" + (conf.dns_setting.empty() ? "null" : js(conf.dns_value)) +
          ",\"shadowed\":" + strings_json(shadowed) +
          ",\"after_decline\":" + next_json(after_decline(facts)) + "}";
+}
+
+std::string heimdal_json(const HeimdalFacts &h) {
+  if (!h.installed) return "{\"installed\":false}";
+  const bool read = h.error.empty();
+  return "{\"installed\":true,\"library\":" + js(h.library) +
+         ",\"error\":" + (read ? "null" : js(h.error)) +
+         ",\"plugin_dir_set\":" + jb(h.plugin_dir_set) +
+         ",\"plugin_dirs\":" + strings_json(h.plugin_dirs) +
+         ",\"default_dir\":" + (read && !h.plugin_dir_set ? js(h.default_dir) : "null") +
+         ",\"plugin_folder\":" + js(h.plugin_folder) +
+         ",\"asks_plugin\":" + (read ? jb(h.asks_plugin) : "null") + "}";
 }
 
 }  // namespace
@@ -204,7 +216,7 @@ std::string json_report(const Facts &facts) {
          ",\"plugin\":" + plugin_json(facts.plugin, after_decline(facts)) +
          ",\"fallback\":" + fallback_json(facts.fallback, plugin_asked(facts.plugin)) +
          ",\"locator_folder\":" + locator_folder_json(facts.locator_folder) +
-         ",\"krb5_conf\":" + krb5_conf_json(facts) +
+         ",\"krb5_conf\":" + krb5_conf_json(facts) + ",\"heimdal\":" + heimdal_json(facts.heimdal) +
          ",\"plugin_same_as_fallback\":" +
          (facts.plugin_same_as_fallback ? jb(*facts.plugin_same_as_fallback) : "null") +
          ",\"found_addresses\":" + jb(facts.found_addresses) +

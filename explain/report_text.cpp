@@ -238,6 +238,29 @@ std::string krb5_conf_lines(const Facts &facts) {
   return out;
 }
 
+std::string heimdal_lines(const HeimdalFacts &h) {
+  if (!h.installed) return "";
+  std::string out = "Heimdal's Kerberos library " +
+                    escaped(h.library.empty() ? std::string("libkrb5.so.26") : h.library) +
+                    " is installed too\n";
+  if (!h.error.empty())
+    return out + "  its configuration could not be read: " + escaped(h.error) + "\n";
+  if (h.plugin_dir_set) {
+    out += "  plugin_dir: " + joined(h.plugin_dirs) + "\n";
+  } else {
+    out += "  no plugin_dir in its configuration: it then looks in " + escaped(h.default_dir) +
+           " only\n";
+  }
+  if (h.asks_plugin) {
+    return out + "  that is the folder of the plug-in, " + escaped(h.plugin_folder) +
+           ": Heimdal's clients ask it, and for a KDC they try the realm's kdc lines after its "
+           "addresses\n";
+  }
+  return out + "  none of that is the folder of the plug-in, " + escaped(h.plugin_folder) +
+         ": Heimdal's clients never ask it; add \"plugin_dir = " + escaped(h.plugin_folder) +
+         "\" to [libdefaults] for them\n";
+}
+
 }  // namespace
 
 std::string text_report(const Facts &facts) {
@@ -250,7 +273,7 @@ std::string text_report(const Facts &facts) {
   out += plugin_lines(facts.plugin, after_decline(facts));
   out += fallback_lines(facts);
   out += locator_folder_lines(facts.locator_folder);
-  out += krb5_conf_lines(facts);
+  out += krb5_conf_lines(facts) + heimdal_lines(facts.heimdal);
   if (facts.found_addresses) {
     out += "result: the plug-in handed out addresses\n";
   } else if (!plugin_asked(facts.plugin)) {
