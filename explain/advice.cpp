@@ -7,21 +7,22 @@
 
 namespace {
 
-struct ResultStep {
-  krb5_error_code result;
-  NextStep step;
+struct StepWords {
+  std::string_view key;
+  std::string_view text;
 };
 
-constexpr NextStep kTriesAddresses = {
+struct ResultStep {
+  krb5_error_code result;
+  StepWords step;
+};
+
+constexpr StepWords kTriesAddresses = {
     "tries_addresses", "the Kerberos library sends its request to these addresses, in order"};
-constexpr NextStep kKrb5ConfThenDns = {
-    "krb5_conf_then_dns",
-    "not handled: the Kerberos library goes on to the realm's kdc lines in krb5.conf, then to DNS"};
-constexpr NextStep kClientStops = {
+constexpr StepWords kClientStops = {
     "client_stops", "the client stops with this error; no other way of finding servers is tried"};
 
-constexpr std::array<ResultStep, 2> kSteps = {{
-    {KRB5_PLUGIN_NO_HANDLE, kKrb5ConfThenDns},
+constexpr std::array<ResultStep, 1> kSteps = {{
     {KRB5KDC_ERR_SERVER_NOMATCH,
      {"client_stops",
       "the client stops with this error, which MIT's tools show as \"Requested server and ticket "
@@ -44,6 +45,10 @@ constexpr bool every_source_has_words() {
 }
 static_assert(every_source_has_words(), "every AnswerSource needs its words, in order");
 
+NextStep step(const StepWords &words) {
+  return {words.key, std::string(words.text)};
+}
+
 // The longer ending first: a carriage return and newline is not a newline.
 constexpr std::array<TrailingBlank, 4> kBlanks = {{
     {"\r\n", "carriage_return_newline", "a carriage return and newline", "written on Windows?"},
@@ -54,17 +59,18 @@ constexpr std::array<TrailingBlank, 4> kBlanks = {{
 
 }  // namespace
 
-NextStep next_after_lookup(const LookupFact &lookup) {
-  if (lookup.result == 0) return kTriesAddresses;
+NextStep next_after_lookup(const LookupFact &lookup, const NextStep &after_decline) {
+  if (lookup.result == 0) return step(kTriesAddresses);
+  if (lookup.result == KRB5_PLUGIN_NO_HANDLE)
+    return {after_decline.key, "not handled: " + after_decline.text};
   for (const ResultStep &row : kSteps) {
-    if (row.result == lookup.result) return row.step;
+    if (row.result == lookup.result) return step(row.step);
   }
-  return kClientStops;
+  return step(kClientStops);
 }
 
-NextStep next_without_plugin() {
-  return {"krb5_conf_then_dns",
-          "the Kerberos library leaves the plug-in out and goes on to krb5.conf, then to DNS"};
+NextStep next_without_plugin(const NextStep &after_decline) {
+  return {after_decline.key, "the Kerberos library leaves the plug-in out: " + after_decline.text};
 }
 
 const TrailingBlank *trailing_blank(const std::string &text) {

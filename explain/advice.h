@@ -12,15 +12,16 @@
 #include "explain/facts.h"
 
 struct NextStep {
-  std::string_view key;   // stable word for scripts
-  std::string_view text;  // one line for a person
+  std::string_view key;  // stable word for scripts
+  std::string text;      // one line for a person
 };
 
-// What the Kerberos library does after a lookup gave this result.
-NextStep next_after_lookup(const LookupFact &lookup);
+// What the Kerberos library does after a lookup gave this result;
+// after_decline is what it does when the plug-in declines.
+NextStep next_after_lookup(const LookupFact &lookup, const NextStep &after_decline);
 
 // What it does when the plug-in cannot be loaded or its init fails.
-NextStep next_without_plugin();
+NextStep next_without_plugin(const NextStep &after_decline);
 
 // Whether the Kerberos library asks the plug-in at all: loaded, and its
 // init did not leave it out.

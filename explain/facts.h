@@ -179,6 +179,36 @@ struct Verdict {
   int deciding = -1;
 };
 
+// The realm's lines in krb5.conf that say where its servers are, and whether
+// DNS may be asked, as the Kerberos library's own profile reads them.
+struct ProfileRelation {
+  std::string name;  // kdc, primary_kdc, master_kdc, kpasswd_server or admin_server
+  std::vector<std::string> values;
+};
+
+struct Krb5ConfFacts {
+  bool read = false;
+  std::string error;                       // the library's message when it cannot read them
+  std::vector<std::string> files;          // KRB5_CONFIG's; empty for the library's default
+  std::vector<ProfileRelation> relations;  // each one asked about, in a fixed order
+  bool dns_lookups = true;
+  std::string dns_setting;  // the relation that decided, or empty for the default
+  std::string dns_value;    // its first value as written
+};
+
+// Whether the other Kerberos library, when installed, ever asks the plug-in:
+// it loads plug-ins only from the folders its plugin_dir names.
+struct HeimdalFacts {
+  bool installed = false;
+  std::string library;  // the file its loader found
+  std::string error;    // why its configuration could not be read
+  bool plugin_dir_set = false;
+  std::vector<std::string> plugin_dirs;  // as its library splits them
+  std::string default_dir;               // looked in when plugin_dir is not set
+  std::string plugin_folder;             // the folder the plug-in is in
+  bool asks_plugin = false;
+};
+
 struct Facts {
   std::string realm;
   std::string service;  // kdc, master_kdc or kpasswd
@@ -188,6 +218,8 @@ struct Facts {
   FallbackFacts fallback;
   LocatorFolderFacts locator_folder;
   AgentFacts agent;
+  Krb5ConfFacts krb5_conf;
+  HeimdalFacts heimdal;
   bool found_addresses = false;
   // A resolution that takes this long stalls every Kerberos lookup alike.
   long slow_resolve_microseconds = 0;

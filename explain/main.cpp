@@ -13,6 +13,8 @@
 #include "explain/agent_trace.h"
 #include "explain/facts.h"
 #include "explain/fallback_trace.h"
+#include "explain/heimdal_config.h"
+#include "explain/krb5_settings.h"
 #include "explain/locator_scan.h"
 #include "explain/options.h"
 #include "explain/other_locator_probe.h"
@@ -41,6 +43,9 @@ Facts gather_facts(const Options &options) {
   facts.realm_has_lower_case = std::any_of(options.realm.begin(), options.realm.end(),
                                            [](char c) { return c >= 'a' && c <= 'z'; });
   facts.service = std::string(options.service->name);
+  // First, while the process holds no plug-in the child could inherit.
+  facts.heimdal = probe_heimdal(options.plugin_path);
+  facts.krb5_conf = read_krb5_conf(options.realm);
   facts.plugin = probe_plugin(options.plugin_path, options.agent_lib_dir, options.service->type,
                               options.realm);
   // Where its answer came from, told by its own code, bound to the agent

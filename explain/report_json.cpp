@@ -5,6 +5,7 @@
 
 #include "cachefiles/layout.h"
 #include "explain/advice.h"
+#include "explain/after_decline.h"
 #include "explain/names.h"
 #include "explain/other_locator_probe.h"
 #include "explain/report.h"
@@ -67,13 +68,13 @@ std::string next_json(const NextStep &step) {
 }
 
 // A plug-in lookup, with what the Kerberos library does after it.
-std::string plugin_lookup_json(const LookupFact &l) {
+std::string plugin_lookup_json(const LookupFact &l, const NextStep &declined) {
   std::string out = lookup_json(l);
   out.pop_back();
-  return out + ",\"next\":" + next_json(next_after_lookup(l)) + "}";
+  return out + ",\"next\":" + next_json(next_after_lookup(l, declined)) + "}";
 }
 
-std::string plugin_json(const PluginFacts &p) {
+std::string plugin_json(const PluginFacts &p, const NextStep &declined) {
   std::string out =
       "{\"path\":" + js(p.path) +
       ",\"agent_library\":" + (p.agent_library.empty() ? "null" : js(p.agent_library)) +
@@ -87,8 +88,10 @@ std::string plugin_json(const PluginFacts &p) {
            ",\"init_result_name\":" + js(result_name(*p.init_result));
   }
   const bool left_out = !p.loaded || (p.init_result && *p.init_result != 0);
-  out += ",\"next\":" + (left_out ? next_json(next_without_plugin()) : "null");
-  return out + ",\"lookups\":" + array_of(p.lookups, plugin_lookup_json) + "}";
+  out += ",\"next\":" + (left_out ? next_json(next_without_plugin(declined)) : "null");
+  return out + ",\"lookups\":" +
+         array_of(p.lookups, [&](const LookupFact &l) { return plugin_lookup_json(l, declined); }) +
+         "}";
 }
 
 std::string agent_lookup_json(const AgentLookupFact &l) {
@@ -246,16 +249,54 @@ std::string client_json(const Facts &facts) {
          ",\"timeout_seconds\":" + std::to_string(kOtherLocatorSeconds) + "}";
 }
 
+std::string strings_json(const std::vector<std::string> &items) {
+  return array_of(items, js);
+}
+
+std::string krb5_conf_json(const Facts &facts) {
+  const Krb5ConfFacts &conf = facts.krb5_conf;
+  std::string out = "{\"read\":" + jb(conf.read) +
+                    ",\"error\":" + (conf.read ? "null" : js(conf.error)) +
+                    ",\"files\":" + strings_json(conf.files) + ",\"realm\":{";
+  for (size_t i = 0; i < conf.relations.size(); ++i) {
+    out += (i == 0 ? "" : ",") + js(conf.relations[i].name) + ":" +
+           strings_json(conf.relations[i].values);
+  }
+  std::vector<std::string> shadowed;
+  if (facts.found_addresses) {
+    for (const ProfileRelation *relation : shadowed_relations(facts))
+      shadowed.push_back(relation->name);
+  }
+  return out + "},\"dns_lookups\":" + jb(conf.dns_lookups) +
+         ",\"dns_setting\":" + (conf.dns_setting.empty() ? "null" : js(conf.dns_setting)) +
+         ",\"dns_value\":" + (conf.dns_setting.empty() ? "null" : js(conf.dns_value)) +
+         ",\"shadowed\":" + strings_json(shadowed) +
+         ",\"after_decline\":" + next_json(after_decline(facts)) + "}";
+}
+
+std::string heimdal_json(const HeimdalFacts &h) {
+  if (!h.installed) return "{\"installed\":false}";
+  const bool read = h.error.empty();
+  return "{\"installed\":true,\"library\":" + js(h.library) +
+         ",\"error\":" + (read ? "null" : js(h.error)) +
+         ",\"plugin_dir_set\":" + jb(h.plugin_dir_set) +
+         ",\"plugin_dirs\":" + strings_json(h.plugin_dirs) +
+         ",\"default_dir\":" + (read && !h.plugin_dir_set ? js(h.default_dir) : "null") +
+         ",\"plugin_folder\":" + js(h.plugin_folder) +
+         ",\"asks_plugin\":" + (read ? jb(h.asks_plugin) : "null") + "}";
+}
+
 }  // namespace
 
 std::string json_report(const Facts &facts) {
   return "{\"format_version\":" + std::to_string(kFormatVersion) + ",\"realm\":" + js(facts.realm) +
          ",\"service\":" + js(facts.service) +
          ",\"realm_has_lower_case\":" + jb(facts.realm_has_lower_case) +
-         ",\"plugin\":" + plugin_json(facts.plugin) +
+         ",\"plugin\":" + plugin_json(facts.plugin, after_decline(facts)) +
          ",\"fallback\":" + fallback_json(facts.fallback, plugin_asked(facts.plugin)) +
          ",\"locator_folder\":" + locator_folder_json(facts.locator_folder) +
          ",\"agent\":" + (facts.plugin.loaded ? agent_json(facts.agent) : "null") +
+         ",\"krb5_conf\":" + krb5_conf_json(facts) + ",\"heimdal\":" + heimdal_json(facts.heimdal) +
          ",\"found_addresses\":" + jb(facts.found_addresses) +
          ",\"slow_resolve\":" + jb(facts.slow_resolve) +
          ",\"slow_resolve_after_microseconds\":" + std::to_string(facts.slow_resolve_microseconds) +

@@ -6,6 +6,7 @@
 
 #include "cachefiles/layout.h"
 #include "explain/advice.h"
+#include "explain/after_decline.h"
 #include "explain/names.h"
 #include "explain/other_locator_probe.h"
 #include "explain/report.h"
@@ -33,13 +34,13 @@ std::string next_line(const NextStep &step) {
   return "    next: " + std::string(step.text) + "\n";
 }
 
-std::string init_line(krb5_error_code result) {
+std::string init_line(krb5_error_code result, const NextStep &declined) {
   std::string out = "  init: " + result_name(result);
   if (result == -1) out += " (this process counts as the agent itself: the plug-in stays out)";
-  return out + "\n" + next_line(next_without_plugin());
+  return out + "\n" + next_line(next_without_plugin(declined));
 }
 
-std::string plugin_lines(const PluginFacts &p) {
+std::string plugin_lines(const PluginFacts &p, const NextStep &declined) {
   std::string out = "plug-in " + escaped(p.path) + "\n";
   if (!p.agent_library.empty()) {
     out += "  agent library " + escaped(p.agent_library) + " loaded first\n";
@@ -58,12 +59,12 @@ std::string plugin_lines(const PluginFacts &p) {
              ", where the plug-in looks for it; the agent's package provides it: install or "
              "repair the agent\n";
     }
-    return out + next_line(next_without_plugin());
+    return out + next_line(next_without_plugin(declined));
   }
   out += "  loaded; service_locator minor_version " + std::to_string(p.minor_version) + "\n";
-  if (p.init_result && *p.init_result != 0) return out + init_line(*p.init_result);
+  if (p.init_result && *p.init_result != 0) return out + init_line(*p.init_result, declined);
   for (const LookupFact &l : p.lookups)
-    out += lookup_line("lookup", l) + next_line(next_after_lookup(l));
+    out += lookup_line("lookup", l) + next_line(next_after_lookup(l, declined));
   return out;
 }
 
@@ -321,6 +322,76 @@ std::string client_line(const Facts &facts) {
   return out + "\n";
 }
 
+std::string joined(const std::vector<std::string> &items) {
+  std::string out;
+  for (const std::string &item : items) out += (out.empty() ? "" : ", ") + escaped(item);
+  return out;
+}
+
+std::string dns_line(const Krb5ConfFacts &conf) {
+  std::string out = std::string("  DNS look-ups: ") + (conf.dns_lookups ? "on" : "off");
+  if (conf.dns_setting.empty())
+    return out + " (the default: neither dns_lookup_kdc nor dns_fallback is set)\n";
+  return out + " (" + conf.dns_setting + " = " + escaped(conf.dns_value) + ")\n";
+}
+
+// The realm's lines for the service asked, and what the plug-in's answer
+// hides of them.
+std::string krb5_conf_lines(const Facts &facts) {
+  const Krb5ConfFacts &conf = facts.krb5_conf;
+  std::string out = "krb5.conf, as the Kerberos library reads it (" +
+                    (conf.files.empty() ? std::string("its default file")
+                                        : "KRB5_CONFIG: " + joined(conf.files)) +
+                    ")\n";
+  if (!conf.read) return out + "  not readable: " + escaped(conf.error) + "\n";
+  const std::vector<const ProfileRelation *> shadowed = shadowed_relations(facts);
+  for (const ProfileRelation *relation : shadowed) {
+    for (const std::string &value : relation->values)
+      out +=
+          "  realm " + quoted(facts.realm) + ": " + relation->name + " = " + escaped(value) + "\n";
+  }
+  if (shadowed.empty())
+    out += "  no lines for the realm that name its " + facts.service + " servers\n";
+  out += dns_line(conf);
+  if (facts.found_addresses) {
+    if (!shadowed.empty()) {
+      std::string names;
+      for (const ProfileRelation *relation : shadowed)
+        names += (names.empty() ? "" : " and ") + relation->name;
+      out += "  shadowed: while the plug-in answers, the Kerberos library uses " +
+             (conf.dns_lookups ? "neither these " + names + " lines nor DNS"
+                               : "none of these " + names + " lines") +
+             ", even when none of the plug-in's addresses answers\n";
+    } else if (conf.dns_lookups) {
+      out += "  shadowed: while the plug-in answers, the Kerberos library does not ask DNS\n";
+    }
+  }
+  return out;
+}
+
+std::string heimdal_lines(const HeimdalFacts &h) {
+  if (!h.installed) return "";
+  std::string out = "Heimdal's Kerberos library " +
+                    escaped(h.library.empty() ? std::string("libkrb5.so.26") : h.library) +
+                    " is installed too\n";
+  if (!h.error.empty())
+    return out + "  its configuration could not be read: " + escaped(h.error) + "\n";
+  if (h.plugin_dir_set) {
+    out += "  plugin_dir: " + joined(h.plugin_dirs) + "\n";
+  } else {
+    out += "  no plugin_dir in its configuration: it then looks in " + escaped(h.default_dir) +
+           " only\n";
+  }
+  if (h.asks_plugin) {
+    return out + "  that is the folder of the plug-in, " + escaped(h.plugin_folder) +
+           ": Heimdal's clients ask it, and for a KDC they try the realm's kdc lines after its "
+           "addresses\n";
+  }
+  return out + "  none of that is the folder of the plug-in, " + escaped(h.plugin_folder) +
+         ": Heimdal's clients never ask it; add \"plugin_dir = " + escaped(h.plugin_folder) +
+         "\" to [libdefaults] for them\n";
+}
+
 }  // namespace
 
 std::string text_report(const Facts &facts) {
@@ -335,11 +406,12 @@ std::string text_report(const Facts &facts) {
         "  note: another locate plug-in decides what the client does, not this one; see "
         "\"client:\" at the end\n";
   }
-  out += plugin_lines(facts.plugin);
+  out += plugin_lines(facts.plugin, after_decline(facts));
   if (facts.plugin.loaded) out += agent_lines(facts.agent);
   out += fallback_lines(facts);
   out += locator_folder_lines(facts.locator_folder);
   for (const OtherLocatorFacts &other : facts.others_asked) out += other_locator_lines(other);
+  out += krb5_conf_lines(facts) + heimdal_lines(facts.heimdal);
   if (facts.found_addresses && facts.verdict.uses != ClientUses::kThisPlugin) {
     out += "result: the plug-in handed out addresses, which the client does not use\n";
   } else if (facts.found_addresses) {

@@ -206,8 +206,34 @@ def decoy_on_library_path():
 
 HOSTILE_DOMAIN = b"alpha\x1b]0;owned\x07\xc3("
 
-NEXT_STEPS = {0: "tries_addresses", -1765328135: "krb5_conf_then_dns",
-              -1765328358: "client_stops"}
+# After a decline the library's next step follows krb5.conf: the case's
+# "after_decline" word, or "dns" for the empty krb5.conf every other case
+# gets (no lines for the realm, DNS look-ups on by default).
+NO_HANDLE = -1765328135
+NEXT_STEPS = {0: "tries_addresses", -1765328358: "client_stops"}
+DEFAULT_AFTER_DECLINE = "dns"
+
+
+def expected_step(result, case):
+    if result == NO_HANDLE:
+        return case.get("after_decline", DEFAULT_AFTER_DECLINE)
+    return NEXT_STEPS.get(result, "client_stops")
+
+
+def plugin_folder_conf(text):
+    """A krb5.conf whose {plugin_folder} is the folder of the plug-in the
+    case loads."""
+    return lambda plugin: text.format(plugin_folder=os.path.dirname(plugin))
+
+
+def needs_heimdal():
+    """Skips the case, with a reason, where Heimdal's library of the machine
+    the command is built for is not installed; it lives in the Kerberos
+    library's own library folder."""
+    libdir = os.path.dirname(os.path.dirname(os.path.dirname(os.environ["ZEL_KRB5_PLUGIN_DIR"])))
+    if not os.path.exists(os.path.join(libdir, "libkrb5.so.26")):
+        print(f"skipped: Heimdal's libkrb5.so.26 is not in {libdir} (scripts/install-deps.sh)")
+        sys.exit(SKIP)
 
 
 def trailing_blank(blank, key, name, guess="written with echo?"):
@@ -426,8 +452,8 @@ CASES = {
             f"1. {REALM_FILE}: not read: SAFE_NOT_FOUND: no such file",
             f"2. {DOMAIN_FILE}: not read: SAFE_NOT_FOUND: no such file",
             "lookup SOCK_STREAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses\n"
-            "    next: not handled: the Kerberos library goes on to the realm's kdc lines in "
-            "krb5.conf, then to DNS",
+            "    next: not handled: the realm has no kdc lines in krb5.conf, so the Kerberos "
+            "library asks DNS for _kerberos URI and SRV records",
             "result: the plug-in handed out no address",
         ],
         "json": {"fallback.files.1.status": "SAFE_NOT_FOUND", "found_addresses": False},
@@ -453,11 +479,10 @@ CASES = {
         "files": {REALM_NAME: GOOD_ENTRIES},
         "exit": 1,
         "text": ["init: -1 (this process counts as the agent itself: the plug-in stays out)\n"
-                 "    next: the Kerberos library leaves the plug-in out and goes on to "
-                 "krb5.conf, then to DNS"],
+                 "    next: the Kerberos library leaves the plug-in out: the realm has no kdc "
+                 "lines in krb5.conf, so the Kerberos library asks DNS"],
         "json": {"plugin.init_result": -1, "plugin.lookups": [], "agent.is_agent_itself": True,
-                 "agent.lookups": [],
-                 "plugin.next.step": "krb5_conf_then_dns"},
+                 "agent.lookups": [], "plugin.next.step": "dns"},
     },
     "plugin_path_without_file": {
         "plugin": "/nonexistent/zel_srv_locator.so",
@@ -465,7 +490,7 @@ CASES = {
         "exit": 1,
         "text": ["not loadable: /nonexistent/zel_srv_locator.so: cannot open shared object file"],
         "json": {"plugin.loaded": False, "fallback.host": "kdc1.alpha.test",
-                 "plugin.next.step": "krb5_conf_then_dns", "plugin.agent_library_missing": False,
+                 "plugin.next.step": "dns", "plugin.agent_library_missing": False,
                  "fallback.used": False},
     },
     # Options may follow the operands.
@@ -687,6 +712,61 @@ CASES = {
         "json": {"client.uses": "plugin_hangs", "other_locators.0.fault": "hung",
                  "client.timeout_seconds": 5, "found_addresses": True},
     },
+    # The plug-in answers: the realm's kdc lines are named as what its
+    # answer hides, and Heimdal, told the plug-in's folder, asks it.
+    "krb5_conf_shadowed": {
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "krb5_conf": plugin_folder_conf(
+            "[libdefaults]\n plugin_dir = {plugin_folder}\n[realms]\n ALPHA.TEST = {{\n"
+            "  kdc = kdc9.alpha.test\n  kdc = 10.0.0.9:88\n }}\n"),
+        "exit": 0,
+        "text": ['realm "ALPHA.TEST": kdc = kdc9.alpha.test\n'
+                 '  realm "ALPHA.TEST": kdc = 10.0.0.9:88\n'
+                 "  DNS look-ups: on (the default",
+                 "shadowed: while the plug-in answers, the Kerberos library uses neither these "
+                 "kdc lines nor DNS, even when none of the plug-in's addresses answers"],
+        "json": {"krb5_conf.shadowed": ["kdc"],
+                 "krb5_conf.realm.kdc": ["kdc9.alpha.test", "10.0.0.9:88"],
+                 "krb5_conf.after_decline.step": "krb5_conf"},
+        "heimdal_asks": True,
+    },
+    # The plug-in declines with DNS look-ups off: krb5.conf's lines alone.
+    "declines_krb5_conf_only": {
+        "krb5_conf": "[libdefaults]\n dns_lookup_kdc = false\n"
+                     "[realms]\n ALPHA.TEST = {\n  kdc = kdc9.alpha.test\n }\n",
+        "after_decline": "krb5_conf",
+        "exit": 1,
+        "text": ["next: not handled: the Kerberos library goes on to the realm's kdc lines in "
+                 "krb5.conf, and does not ask DNS while there are any",
+                 "DNS look-ups: off (dns_lookup_kdc = false)"],
+        "absent": ["shadowed:"],
+        "json": {"krb5_conf.dns_lookups": False, "krb5_conf.shadowed": []},
+    },
+    # ... and with no lines for the realm: nothing is left.
+    "declines_nothing_left": {
+        "krb5_conf": "[libdefaults]\n dns_lookup_kdc = false\n"
+                     "[realms]\n OTHER.TEST = {\n  kdc = kdc9.other.test\n }\n",
+        "after_decline": "nothing_left",
+        "exit": 1,
+        "text": ["next: not handled: the realm has no kdc lines in krb5.conf and DNS look-ups "
+                 "are off: nothing is left, and the client fails with \"Cannot find KDC for "
+                 "realm\"",
+                 "no lines for the realm that name its kdc servers"],
+        "json": {"krb5_conf.realm.kdc": []},
+    },
+    # Heimdal looks for plug-ins only where plugin_dir says; this one names
+    # another folder.
+    "heimdal_without_plugin_dir": {
+        "setup": needs_heimdal,
+        "files": {REALM_NAME: GOOD_ENTRIES},
+        "krb5_conf": "[libdefaults]\n plugin_dir = /usr\n",
+        "exit": 0,
+        "text": ["plugin_dir: /usr\n",
+                 "none of that is the folder of the plug-in, ",
+                 ": Heimdal's clients never ask it; add \"plugin_dir = "],
+        "json": {"heimdal.plugin_dirs": ["/usr"], "heimdal.asks_plugin": False,
+                 "heimdal.plugin_dir_set": True},
+    },
 }
 
 USAGE_CASES = [
@@ -787,15 +867,18 @@ def check_write_errors(program):
     return failures
 
 
-def check_every_report(text_out, facts):
+def check_every_report(text_out, facts, case):
     """What every report must get right, whatever the case."""
     failures = []
     if raw_bytes(text_out):
         failures.append(f"raw bytes reach the terminal: {raw_bytes(text_out)}")
     for lookup in facts["plugin"]["lookups"]:
         step = dig(lookup, "next.step")
-        if step != NEXT_STEPS.get(lookup["result"], "client_stops"):
+        if step != expected_step(lookup["result"], case):
             failures.append(f"lookup {lookup['result_name']}: next step {step!r}")
+    left_out = dig(facts, "plugin.next.step")
+    if left_out is not None and left_out != expected_step(NO_HANDLE, case):
+        failures.append(f"plug-in left out: next step {left_out!r}")
     resolve = facts["fallback"].get("resolve")
     if facts["fallback"]["host_rule"] is not None:
         shown = text_out.decode("ascii", "replace")
@@ -822,6 +905,12 @@ def check_case(case, program, plugin):
         lay_other_first(os.environ[case["other_first"]], plugin)
     if "setup" in case:
         case["setup"]()
+    # Both Kerberos libraries read this file, never the machine's krb5.conf.
+    conf = case.get("krb5_conf", "")
+    conf_path = os.path.join(os.environ["ZEL_NS_ROOT"], "krb5.conf")
+    with open(conf_path, "w") as f:
+        f.write(conf if isinstance(conf, str) else conf(case.get("plugin", plugin)))
+    os.environ["KRB5_CONFIG"] = conf_path
 
     options = []
     if not case.get("installed_plugin"):
@@ -856,7 +945,7 @@ def check_case(case, program, plugin):
         facts = json.loads(out)
     except ValueError as error:
         return failures + [f"--json output is not UTF-8 JSON ({error}):\n{out!r}"], text
-    failures += check_every_report(text_out, facts)
+    failures += check_every_report(text_out, facts, case)
     for path, value in case.get("bytes", {}).items():
         got = dig(facts, path)
         if not isinstance(got, str) or got.encode("latin-1") != value:
@@ -866,6 +955,9 @@ def check_case(case, program, plugin):
     for path, value in expected.items():
         if dig(facts, path) != value:
             failures.append(f"json {path} = {dig(facts, path)!r}, expected {value!r}")
+    if "heimdal_asks" in case and dig(facts, "heimdal.installed"):
+        if dig(facts, "heimdal.asks_plugin") != case["heimdal_asks"]:
+            failures.append(f"json heimdal.asks_plugin is not {case['heimdal_asks']!r}")
     if case.get("first"):
         first = first_in_folder()
         if dig(facts, "locator_folder.asked_first") != first:

@@ -105,7 +105,7 @@ echo "zel-locator-explain Depends: $explain_depends"
 grep -Eqx 'libc6 \(>= [0-9.]+\)' <<<"$plugin_depends" || fail "plug-in package Depends: $plugin_depends"
 grep -Eq "^zel-srv-locator \(= ${version//./\\.}\)(,|$)" <<<"$explain_depends" ||
   fail "the explain package does not depend on this very plug-in package: $explain_depends"
-for needed in 'libc6 \(>= ' 'libstdc\+\+6 '; do
+for needed in 'libc6 \(>= ' 'libstdc\+\+6 ' 'libkrb5-3 '; do
   grep -Eq "(^|, )$needed" <<<"$explain_depends" || fail "explain package Depends: no $needed: $explain_depends"
 done
 ! grep -qi quor <<<"$plugin_depends$explain_depends" || fail "the agent library leaked into Depends"
