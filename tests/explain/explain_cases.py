@@ -69,6 +69,8 @@ DC_NAME = LAYOUT["DOMAIN_CONTROLLER_FILE_NAME"]
 REALM_BUFFER_SIZE = int(LAYOUT["REALM_BUFFER_SIZE"])
 KDC_KEY = LAYOUT["KDC_KEY"]
 KPASSWD_KEY = LAYOUT["KPASSWD_KEY"]
+# The service table's names, in its order.
+SERVICES = LAYOUT["SERVICES"].split()
 # The paths the command must report, spelled out: taken from the layout,
 # they could not catch a wrong one.
 REALM_FILE = "/var/quellordix//kset.dc.alpha.test"
@@ -518,7 +520,8 @@ USAGE_CASES = [
     (["-xq", "ALPHA.TEST"], "unknown option -x; try --help"),
     ([], "expected a realm"),
     ([""], "the realm is empty"),
-    (["ALPHA.TEST", "kadmin"], "unknown service \"kadmin\""),
+    (["ALPHA.TEST", "no_such_service"], "unknown service \"no_such_service\"; expected "
+     + ", ".join(SERVICES[:-1]) + " or " + SERVICES[-1]),
     (["ALPHA.TEST", "kdc", "extra"], "expected a realm and at most one service"),
 ]
 
@@ -576,7 +579,9 @@ def check_usage(program):
         if shown.count("\n") != 1 or not shown.endswith("; try --help\n") or raw_bytes(err):
             failures.append(f"{args}: not one escaped line ending in 'try --help':\n{shown}")
     rc, out = run(program + ["--help"])
-    if rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out or "--version" not in out:
+    synopsis = " REALM [" + "|".join(SERVICES) + "]\n"
+    if (rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out or "--version" not in out
+            or synopsis not in out):
         failures.append(f"--help: exit {rc}:\n{out}")
     rc, out, err = run_bytes(program + ["--version", "ALPHA.TEST"])
     if rc != 0 or not re.fullmatch(rb"zel-locator-explain \d+\.\d+\.\d+\n", out) or err:
