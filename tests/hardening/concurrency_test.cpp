@@ -32,13 +32,13 @@ constexpr char kAgentScript[] =
 // taken from the file would show.
 constexpr char kRealmFileText[] = "KDC:kdc.hardening.test,KPASSWD:kpasswd.hardening.test,";
 
-const std::vector<Reported> kFromAgent = {{SOCK_DGRAM, loopback(21), 88},
-                                          {SOCK_STREAM, loopback(22), 88}};
-const std::vector<Reported> kFromFile = {{SOCK_DGRAM, loopback(14), 464}};
+const std::vector<SeenAddress> kFromAgent = {loopback(SOCK_DGRAM, 21, 88),
+                                             loopback(SOCK_STREAM, 22, 88)};
+const std::vector<SeenAddress> kFromFile = {loopback(SOCK_DGRAM, 14, 464)};
 
 struct Question {
   enum locate_service_type service;
-  const std::vector<Reported> *expected;
+  const std::vector<SeenAddress> *expected;
 };
 
 const Question kQuestions[] = {
