@@ -132,9 +132,9 @@ std::string usage_text(const char *program) {
          service_names("|", "|") +
          "]\n"
          "\n"
-         "Shows what the zel_srv_locator Kerberos plug-in answers for REALM's KDC\n"
-         "(default), master KDC or password-change service, and why: it loads the\n"
-         "plug-in as the Kerberos library does, runs a datagram and a stream lookup,\n"
+         "Shows what the zel_srv_locator Kerberos plug-in answers for one service of\n"
+         "REALM (kdc when none is given), and why: it loads the plug-in as the\n"
+         "Kerberos library does, runs a datagram and a stream lookup,\n"
          "and walks the cache-file fallback in " +
          std::string(cache_layout::kStateDir) +
          " file by file.\n"
