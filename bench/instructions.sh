@@ -39,7 +39,8 @@ work=$(mktemp -d /tmp/zel-instructions.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 in_namespace() {
-  "$runner" --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- "$@"
+  "$runner" --layout "$build/layout_facts.env" \
+    --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- "$@"
 }
 
 # Self cost per object, and the inclusive cost of the plug-in's calls into

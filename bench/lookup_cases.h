@@ -28,6 +28,14 @@ struct LookupCase {
   int expected_addresses;
 };
 
+// The lowest service type the service table has no row for, so that the
+// unserved case stays unserved whatever rows the table gains.
+constexpr enum locate_service_type first_unserved_type() {
+  int type = 1;
+  while (services::service_row(static_cast<enum locate_service_type>(type)) != nullptr) ++type;
+  return static_cast<enum locate_service_type>(type);
+}
+
 inline constexpr std::array<LookupCase, 6> kLookupCases = {{
     {"realm_file_kdc", Session::kNone, locate_service_kdc, bench_fixture::kRealmWithFile, 0, 1},
     {"realm_file_kpasswd", Session::kNone, locate_service_kpasswd, bench_fixture::kRealmWithFile, 0,
@@ -36,7 +44,7 @@ inline constexpr std::array<LookupCase, 6> kLookupCases = {{
     {"agent_answer", Session::kAgent, locate_service_kdc, bench_fixture::kRealmWithFile, 0, 3},
     {"agent_declined", Session::kAgent, locate_service_kpasswd, bench_fixture::kRealmWithFile,
      KRB5_PLUGIN_NO_HANDLE, 0},
-    {"unserved_type", Session::kNone, locate_service_kadmin, bench_fixture::kRealmWithFile,
+    {"unserved_type", Session::kNone, first_unserved_type(), bench_fixture::kRealmWithFile,
      KRB5_PLUGIN_NO_HANDLE, 0},
 }};
 

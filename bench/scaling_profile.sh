@@ -23,7 +23,8 @@ work=$(mktemp -d /tmp/zel-scaling.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 in_namespace() {
-  "$root/testing/run_in_namespace.sh" --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" \
+  "$root/testing/run_in_namespace.sh" --layout "$build/layout_facts.env" \
+    --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" \
     -- "$@"
 }
 

@@ -3,10 +3,12 @@
 // installed in, as KEY='value' lines, which a shell script can
 // source and a Python script can split, so that the scripted tests and tools
 // take the layout from the headers the plug-in is built with rather than
-// from copies of their own. Only the facts a script reads are printed.
+// from copies of their own: the layout facts a script reads, and every
+// service of support/services.h.
 //
 // Usage: layout_facts > FILE. Each value is quoted for the shell; none holds
 // a quote of its own.
+#include <ctype.h>
 #include <stdio.h>
 
 #include <string>
@@ -26,9 +28,22 @@ void number_fact(std::string_view key, long value) {
   printf("ZEL_LAYOUT_%.*s=%ld\n", static_cast<int>(key.size()), key.data(), value);
 }
 
-// ZEL_LAYOUT_<NAME>_KEY, the per-realm entry of the service of type.
-void entry_key_fact(std::string_view name, enum locate_service_type type) {
-  fact(std::string(name) + "_KEY", services::service_row(type)->key);
+// ZEL_LAYOUT_SERVICES, the services' names in the table's order, and for
+// each ZEL_LAYOUT_<NAME>_TYPE, _KEY, _PORT and _AGENT_CODE, NAME in upper
+// case.
+void service_facts() {
+  std::string names;
+  for (const services::ServiceRow &row : services::kServices) {
+    if (!names.empty()) names += ' ';
+    names += row.name;
+    std::string prefix;
+    for (const char *c = row.name; *c != '\0'; ++c) prefix += static_cast<char>(toupper(*c));
+    number_fact(prefix + "_TYPE", row.type);
+    fact(prefix + "_KEY", row.key);
+    number_fact(prefix + "_PORT", row.port);
+    number_fact(prefix + "_AGENT_CODE", static_cast<long>(row.agent_code));
+  }
+  fact("SERVICES", names);
 }
 
 }  // namespace
@@ -44,7 +59,6 @@ int main() {
   fact("DOMAIN_CONTROLLER_FILE", kDomainControllerFile.view());
   number_fact("REALM_BUFFER_SIZE", kRealmBufferSize);
   fact("AGENT_LIBDIR", ZEL_AGENT_LIBDIR);
-  entry_key_fact("KDC", locate_service_kdc);
-  entry_key_fact("KPASSWD", locate_service_kpasswd);
+  service_facts();
   return fflush(stdout) == 0 ? 0 : 1;
 }

@@ -66,22 +66,39 @@ struct RefusalDetail {
   std::string (*detail)(const char *path, const struct stat &record);
 };
 
-// Statuses whose reason is worth the object's own details; the rest keep
-// the generic line. Only the refusals that found something at the path.
-constexpr std::array<RefusalDetail, 6> kDetails = {{
+// Every status, in status order, with the details worth its reason; only
+// the refusals that found something at the path have any, the rest (null)
+// keep the generic line.
+constexpr std::array<RefusalDetail, SAFE_STATUS_COUNT> kDetails = {{
+    {SAFE_OK, nullptr},
+    {SAFE_NOT_FOUND, nullptr},
     {SAFE_BAD_OWNER, owner_detail},
     {SAFE_WORLD_WRITABLE, mode_detail},
+    {SAFE_ACCESS_DENIED, access_detail},
     {SAFE_IS_SYMLINK, link_target_detail},
     {SAFE_MULTIPLE_LINKS, link_count_detail},
+    {SAFE_INVALID, nullptr},
+    {SAFE_EXISTS, nullptr},
     {SAFE_NOT_REGULAR, file_type_detail},
-    {SAFE_ACCESS_DENIED, access_detail},
+    {SAFE_WOULD_BLOCK, nullptr},
+    {SAFE_OTHER, nullptr},
 }};
+
+// A status the library gains fills a row here with zeros until it is
+// decided whether its refusal has details.
+constexpr bool every_status_decided() {
+  for (size_t i = 0; i < kDetails.size(); ++i) {
+    if (static_cast<size_t>(kDetails[i].status) != i) return false;
+  }
+  return true;
+}
+static_assert(every_status_decided(), "every SafeFileStatus needs its row, in order");
 
 // Told from the record the check refused, never from a later look, which a
 // swap in between would make disagree with the verdict.
 std::string refusal_reason(const CacheFileRead &read, const char *path) {
   for (const RefusalDetail &row : kDetails) {
-    if (row.status == read.status) return row.detail(path, read.record);
+    if (row.status == read.status && row.detail != nullptr) return row.detail(path, read.record);
   }
   return safe_status_reason(read.status);
 }

@@ -6,6 +6,7 @@
 
 #include "cachefiles/layout.h"
 #include "explain/report.h"
+#include "support/services.h"
 
 namespace {
 
@@ -67,6 +68,16 @@ std::string plugin_path(const char *given) {
   return path.find('/') == std::string::npos ? "./" + path : path;
 }
 
+// The names of the service table, in its order: "a|b|c", or "a, b or c".
+std::string service_names(const char *between, const char *before_last) {
+  std::string names;
+  for (size_t i = 0; i < services::kServices.size(); ++i) {
+    if (i > 0) names += i + 1 == services::kServices.size() ? before_last : between;
+    names += services::kServices[i].name;
+  }
+  return names;
+}
+
 }  // namespace
 
 bool parse_options(int argc, char **argv, Options &options, std::string &error) {
@@ -116,8 +127,8 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
   if (operands == 2) {
     options.service = find_service(argv[optind + 1]);
     if (options.service == nullptr) {
-      error =
-          "unknown service " + quoted(argv[optind + 1]) + "; expected kdc, master_kdc or kpasswd";
+      error = "unknown service " + quoted(argv[optind + 1]) + "; expected " +
+              service_names(", ", " or ");
       return false;
     }
   }
@@ -125,12 +136,13 @@ bool parse_options(int argc, char **argv, Options &options, std::string &error) 
 }
 
 std::string usage_text(const char *program) {
-  return "usage: " + escaped(program) +
-         " [--plugin PATH] [--agent-lib DIR] [--json] REALM [kdc|master_kdc|kpasswd]\n"
+  return "usage: " + escaped(program) + " [--plugin PATH] [--agent-lib DIR] [--json] REALM [" +
+         service_names("|", "|") +
+         "]\n"
          "\n"
-         "Shows what the zel_srv_locator Kerberos plug-in answers for REALM's KDC\n"
-         "(default), master KDC or password-change service, and why: it loads the\n"
-         "plug-in as the Kerberos library does, runs a datagram and a stream lookup,\n"
+         "Shows what the zel_srv_locator Kerberos plug-in answers for one service of\n"
+         "REALM (kdc when none is given), and why: it loads the plug-in as the\n"
+         "Kerberos library does, runs a datagram and a stream lookup,\n"
          "and walks the cache-file fallback in " +
          std::string(cache_layout::kStateDir) +
          " file by file.\n"

@@ -6,7 +6,8 @@
  *
  * Usable from C and C++. Every open and create operation takes a status slot
  * as its last argument and writes it on every path: SAFE_OK exactly when a
- * descriptor or stream is returned, a code from 1 to 11 otherwise.
+ * descriptor or stream is returned, one of the other SafeFileStatus codes
+ * otherwise.
  */
 #ifndef SAFEFILE_SAFEFILE_H
 #define SAFEFILE_SAFEFILE_H

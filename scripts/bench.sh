@@ -20,7 +20,8 @@ build=${ZEL_BUILD_DIR:-build}
 source "$build/layout_facts.env"
 
 echo "cores: $(nproc)   load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-testing/run_in_namespace.sh --agent-lib "$PWD/$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
+testing/run_in_namespace.sh --layout "$build/layout_facts.env" \
+  --agent-lib "$PWD/$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
   "$build/bench/locator_bench" "$@"
 echo
 bash bench/instructions.sh "$build"

@@ -2,6 +2,7 @@
 #include "testing/address_collector.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <cstdlib>
 
@@ -39,12 +40,7 @@ AddressCollector::~AddressCollector() {
 int AddressCollector::callback(void *data, int socket_type, struct sockaddr *address) {
   // A call outside any collector is a fault of the test itself.
   if (current == nullptr) abort();
-  CollectedAddress call{data, socket_type, address, address_text(address), 0, 0};
-  if (address->sa_family == AF_INET) {
-    const auto *in = reinterpret_cast<const struct sockaddr_in *>(address);
-    call.ipv4 = ntohl(in->sin_addr.s_addr);
-    call.port = ntohs(in->sin_port);
-  }
+  CollectedAddress call{data, address, {socket_type, address_text(address)}};
   const size_t n = current->calls_.size();
   current->calls_.push_back(std::move(call));
   return n < current->results_.size() ? current->results_[n] : 0;

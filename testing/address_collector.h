@@ -6,10 +6,9 @@
 #ifndef TESTING_ADDRESS_COLLECTOR_H
 #define TESTING_ADDRESS_COLLECTOR_H
 
-#include <netinet/in.h>
-#include <stdint.h>
 #include <sys/socket.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,23 @@ namespace zel_test {
 // "a.b.c.d:port" or "[v6]:port"; "?" for any other family.
 std::string address_text(const struct sockaddr *address);
 
+// An address as the plug-in handed it on, to a callback or in a list it
+// released: what compares and prints in every test.
+struct SeenAddress {
+  int socket_type;
+  std::string text;  // address_text of it
+  bool operator==(const SeenAddress &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &out, const SeenAddress &seen) {
+  return out << "{" << seen.socket_type << ", " << seen.text << "}";
+}
+
 // One call of the callback, copied out while the address was still alive.
 struct CollectedAddress {
   void *data;
-  int socket_type;
   const struct sockaddr *address;  // where the plug-in kept it
-  std::string text;                // address_text of it
-  uint32_t ipv4;                   // host byte order; 0 for anything that is not IPv4
-  uint16_t port;                   // 0 for anything that is not IPv4
+  SeenAddress seen;
 };
 
 // Collects every call of callback() made on this thread while it lives; the

@@ -19,12 +19,15 @@ namespace {
   throw std::runtime_error(what + " " + path + ": " + strerror(errno));
 }
 
-bool write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t n = write(fd, content.data(), content.size());
+// The one loop behind write_all and read_all.
+template <typename Byte, typename Transfer>
+bool transfer_all(int fd, Byte *bytes, size_t size, Transfer transfer) {
+  while (size > 0) {
+    const ssize_t n = transfer(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    content.remove_prefix(static_cast<size_t>(n));
+    bytes += n;
+    size -= static_cast<size_t>(n);
   }
   return true;
 }
@@ -43,11 +46,21 @@ std::vector<std::string> names_in(const std::string &folder) {
 
 }  // namespace
 
+bool write_all(int fd, const void *data, size_t size) {
+  return transfer_all(fd, static_cast<const char *>(data), size,
+                      [](int to, const char *bytes, size_t n) { return write(to, bytes, n); });
+}
+
+bool read_all(int fd, void *data, size_t size) {
+  return transfer_all(fd, static_cast<char *>(data), size,
+                      [](int from, char *bytes, size_t n) { return read(from, bytes, n); });
+}
+
 void write_file(const std::string &path, std::string_view content, mode_t mode) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) fail("create", path);
   // The mode is set again: the umask must not decide what the reader sees.
-  const bool written = write_all(fd, content) && fchmod(fd, mode) == 0;
+  const bool written = write_all(fd, content.data(), content.size()) && fchmod(fd, mode) == 0;
   close(fd);
   if (!written) fail("write", path);
 }

@@ -4,6 +4,7 @@
 #ifndef TESTING_FILES_H
 #define TESTING_FILES_H
 
+#include <stddef.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -21,6 +22,12 @@ void write_file(const std::string &path, std::string_view content, mode_t mode =
 // Puts a file holding content with exactly mode at path in one rename, so
 // that a reader sees the old object or the new file whole, never half of it.
 void replace_file(const std::string &path, std::string_view content, mode_t mode = 0644);
+
+// Writes all size bytes of data to fd, or reads exactly size bytes from it,
+// past short transfers and interrupted calls; false on an error or an end
+// of file before size bytes. Sets no failure of its own: errno tells.
+bool write_all(int fd, const void *data, size_t size);
+bool read_all(int fd, void *data, size_t size);
 
 // Removes whatever stands at path, sub-folders included; folders are made
 // searchable first, so that a test that locked one leaves nothing behind.

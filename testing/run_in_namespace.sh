@@ -4,7 +4,7 @@
 # paths exist and lead to throwaway folders, so that tests never touch the
 # real machine:
 #
-#   /var/quellordix               an empty root-owned folder (ZEL_NS_STATE)
+#   the agent's state folder      an empty root-owned folder (ZEL_NS_STATE)
 #   the agent's library folder    the folder given with --agent-lib
 #   the Kerberos plug-in folder   the folder given with --plugin-dir
 #   /etc/hosts                    the file given with --hosts
@@ -40,14 +40,15 @@
 # and the wrapper, for tests that need none of the paths above: every test
 # program then starts the same way.
 #
-# Both folder options take DIR:TARGET, the folder to bind and the built-in
-# folder it goes over: the build decides the built-in folders (the agent's
-# is ZEL_LAYOUT_AGENT_LIBDIR in the build's layout_facts.env), not this
-# script.
+# The build decides the built-in folders, not this script: --layout names
+# the build's layout_facts.env, whose ZEL_LAYOUT_STATE_DIR is the state
+# folder, and both folder options take DIR:TARGET, the folder to bind and
+# the built-in folder it goes over (the agent's is ZEL_LAYOUT_AGENT_LIBDIR).
+# The build's tests run a wrapper that gives --layout (test_runner.cmake).
 #
-# usage: run_in_namespace.sh [--no-namespace] [--agent-lib DIR:TARGET] [--plugin-dir DIR:TARGET]
-#                            [--hosts FILE] [--net] [--pid] [--emulator WORD]...
-#                            [--wrap] -- COMMAND [ARG...]
+# usage: run_in_namespace.sh [--no-namespace] --layout FILE [--agent-lib DIR:TARGET]
+#                            [--plugin-dir DIR:TARGET] [--hosts FILE] [--net] [--pid]
+#                            [--emulator WORD]... [--wrap] -- COMMAND [ARG...]
 set -euo pipefail
 
 namespace=1
@@ -79,7 +80,7 @@ if [ -n "$namespace" ] && [ -z "${ZEL_NS_SCRATCH:-}" ]; then
   exit $rc
 fi
 
-agent_lib='' plugin_dir='' hosts='' net='' emulator=() wrapper=()
+layout='' agent_lib='' plugin_dir='' hosts='' net='' emulator=() wrapper=()
 while [ $# -gt 0 ]; do
   case $1 in
     --agent-lib | --plugin-dir)
@@ -89,6 +90,7 @@ while [ $# -gt 0 ]; do
       esac
       if [ "$1" = --agent-lib ]; then agent_lib=$2; else plugin_dir=$2; fi
       shift 2 ;;
+    --layout) layout=$2; shift 2 ;;
     --hosts) hosts=$2; shift 2 ;;
     --net) net=1; shift ;;
     --pid | --no-namespace) shift ;;
@@ -99,6 +101,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$namespace" ] || exec "${emulator[@]}" "${wrapper[@]}" "$@"
+
+if [ ! -f "$layout" ]; then
+  echo "run_in_namespace: --layout must name the build's layout_facts.env, not '$layout'" >&2
+  exit 2
+fi
+# Generated into the build folder, so not there to follow.
+# shellcheck source=/dev/null
+source "$layout"
 
 set -o errtrace
 trap 'echo "run_in_namespace: cannot set up the private namespace: $BASH_COMMAND failed" >&2' ERR
@@ -153,7 +163,7 @@ bind() {
 overlay /var
 overlay /usr/share
 
-bind "$root/state" /var/quellordix
+bind "$root/state" "${ZEL_LAYOUT_STATE_DIR%/}"
 [ -z "$agent_lib" ] || bind "${agent_lib%%:*}" "${agent_lib#*:}"
 [ -z "$plugin_dir" ] || bind "${plugin_dir%%:*}" "${plugin_dir#*:}"
 [ -z "$hosts" ] || bind "$hosts" /etc/hosts

@@ -14,8 +14,16 @@
 # options (see run_in_namespace.sh); without it, TARGET runs on the machine
 # as it is. Tests that run a script name the runner, ZEL_NS_RUNNER, in their
 # command and are never wrapped.
+#
+# ZEL_NS_RUNNER is the runner with this build's layout_facts.env as its
+# --layout, one word that a test script can take as an argument.
 
-set(ZEL_NS_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_in_namespace.sh)
+set(ZEL_NS_RUNNER ${PROJECT_BINARY_DIR}/testing/run_in_namespace.sh)
+file(CONFIGURE OUTPUT ${ZEL_NS_RUNNER} CONTENT "#!/bin/sh
+exec '${CMAKE_CURRENT_LIST_DIR}/run_in_namespace.sh' --layout '${ZEL_LAYOUT_FACTS}' \"$@\"
+" @ONLY)
+file(CHMOD ${ZEL_NS_RUNNER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 function(zel_test_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NAMESPACE")

@@ -4,6 +4,10 @@
 installed compilers make, and its refusals of files it must not touch.
 
 usage: dual_rpath_cases.py CASE TOOL NATIVE_CC
+       dual_rpath_cases.py --list
+
+--list prints every case, one a line: the object cases of OBJECTS and then
+"refusals". CMake registers each as test buildtools.dual_rpath.CASE.
 
 An object case links a shared object the way the plug-in is linked, with RPATH
 and an AUXILIARY placeholder on the same folder, runs the tool and checks that
@@ -201,6 +205,9 @@ def refusals_case(tool, native_cc):
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join([*OBJECTS, "refusals"]))
+        return
     case, tool, native_cc = sys.argv[1:]
     if case == "refusals":
         failures = refusals_case(tool, native_cc)

@@ -111,7 +111,8 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   plugin_dir=${ZEL_KRB5_PLUGIN_DIR:-$(pkg-config --variable=libdir krb5)/krb5/plugins/libkrb5}
   export ZEL_E2E_INSIDE=1 ZEL_E2E_PLUGIN=$plugin ZEL_E2E_PLUGIN_DIR=$plugin_dir
   export ZEL_E2E_CLIENT_KDC=$client_kdc ZEL_E2E_TIMEOUT=$timeout ZEL_LAYOUT_FACTS=$layout_facts
-  exec "$repo/testing/run_in_namespace.sh" --net --pid --agent-lib "$agent_lib:$ZEL_LAYOUT_AGENT_LIBDIR" \
+  exec "$repo/testing/run_in_namespace.sh" --layout "$layout_facts" --net --pid \
+    --agent-lib "$agent_lib:$ZEL_LAYOUT_AGENT_LIBDIR" \
     -- "$0" "$@"
 fi
 

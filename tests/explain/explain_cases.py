@@ -5,8 +5,20 @@ namespace of testing/run_in_namespace.sh, where /var/quellordix is an
 empty folder of this run alone and /etc/hosts is tests/explain/hosts.
 
 usage: explain_cases.py CASE EXPLAIN_PROGRAM PLUGIN [EMULATOR_WORD...]
+       explain_cases.py --list
 
 A cross build's emulator command, given after PLUGIN, runs the program.
+
+--list prints every case, CASES and the runs of RUNS, one a line as
+"NAME AGENT_DIR PLUGIN_DIR"; CMake registers each line as test
+explain.NAME, so that a case exists by being in the table. Two fields of a
+case's row say which namespace the case runs in:
+  "agent_dir": what the namespace binds over the built-in agent library
+      folder: "standin" (the default, the build's agent stand-in) or "none"
+      (an empty folder, no libquor.so.0 in it);
+  "plugin_dir": what it binds over the Kerberos plug-in folder: "build" (the
+      default, the build's plug-in folder) or "two_locators" (this plug-in,
+      a declining locate plug-in beside it and a file that is no object).
 
 Each case lays out the cache files and the agent stand-in's script, runs the
 program once for text and once with --json, and checks the exit status, the
@@ -20,6 +32,7 @@ the time its resolution took.
 ZEL_EXPLAIN_STANDIN_DIR names the agent stand-in's build folder, and
 ZEL_LAYOUT_FACTS the build's layout_facts.env.
 """
+import collections
 import json
 import os
 import re
@@ -31,8 +44,15 @@ import subprocess
 import sys
 
 
+LISTING = sys.argv[1:] == ["--list"]
+
+
 def layout_facts():
-    """The cache-file layout as the build wrote it out (ZEL_LAYOUT_FACTS)."""
+    """The cache-file layout as the build wrote it out (ZEL_LAYOUT_FACTS).
+    The listing runs at configure time, before the build has written it, and
+    needs none of it."""
+    if LISTING:
+        return collections.defaultdict(lambda: "0")
     facts = {}
     with open(os.environ["ZEL_LAYOUT_FACTS"]) as f:
         for line in f:
@@ -50,9 +70,11 @@ DC_NAME = LAYOUT["DOMAIN_CONTROLLER_FILE_NAME"]
 REALM_BUFFER_SIZE = int(LAYOUT["REALM_BUFFER_SIZE"])
 KDC_KEY = LAYOUT["KDC_KEY"]
 KPASSWD_KEY = LAYOUT["KPASSWD_KEY"]
+# The service table's names, in its order.
+SERVICES = LAYOUT["SERVICES"].split()
 # The paths the command must report, spelled out: taken from the layout,
 # they could not catch a wrong one.
-PLUGIN_DIR = os.environ["ZEL_KRB5_PLUGIN_DIR"]
+PLUGIN_DIR = os.environ.get("ZEL_KRB5_PLUGIN_DIR", "")
 REALM_FILE = "/var/quellordix//kset.dc.alpha.test"
 DOMAIN_FILE = "/var/quellordix//kset.domain"
 DC_FILE = "/var/quellordix//kset.domaincontroller"
@@ -535,16 +557,17 @@ CASES = {
         "json": {"slow_resolve": False, "slow_resolve_after_microseconds": 3600000000},
         "text": [],
     },
-    # Registered with an empty agent library folder: the plug-in from the
-    # build tree loads only with the stand-in given to --agent-lib.
+    # With an empty agent library folder, the plug-in from the build tree
+    # loads only with the stand-in given to --agent-lib.
     "agent_lib_build_tree": {
+        "agent_dir": "none",
         "files": {REALM_NAME: GOOD_ENTRIES},
         "agent_lib": "standin",
         "exit": 0,
         "text": ["libquor.so.0 loaded first\n  loaded; service_locator minor_version",
                  "lookup SOCK_DGRAM: 0, 1 address"],
         "json": {"plugin.loaded": True, "agent.lookups.0.source": "cache_files",
-                 "agent.library": os.environ["ZEL_EXPLAIN_STANDIN_DIR"] + "/libquor.so.0"},
+                 "agent.library": os.environ.get("ZEL_EXPLAIN_STANDIN_DIR", "") + "/libquor.so.0"},
     },
     "agent_lib_without_file": {
         "files": {REALM_NAME: GOOD_ENTRIES},
@@ -554,8 +577,8 @@ CASES = {
                  "/nonexistent/libquor.so.0: cannot open shared object file"],
         "json": {"plugin.loaded": False, "plugin.agent_library": "/nonexistent/libquor.so.0"},
     },
-    # The test registers this case with an empty agent library folder.
     "agent_library_missing": {
+        "agent_dir": "none",
         "files": {REALM_NAME: GOOD_ENTRIES},
         "exit": 1,
         "text": ["not loadable: libquor.so.0: cannot open shared object file",
@@ -568,9 +591,8 @@ CASES = {
                  "plugin.agent_library_dir": "/usr/share/quellordix/lib64",
                  "fallback.used": False},
     },
-    # The test registers this case with a plug-in folder that holds a
-    # declining locate plug-in beside this one.
     "other_locator": {
+        "plugin_dir": "two_locators",
         "files": {REALM_NAME: GOOD_ENTRIES},
         "installed_plugin": True,
         "exit": 0,
@@ -779,7 +801,8 @@ USAGE_CASES = [
     (["-xq", "ALPHA.TEST"], "unknown option -x; try --help"),
     ([], "expected a realm"),
     ([""], "the realm is empty"),
-    (["ALPHA.TEST", "kadmin"], "unknown service \"kadmin\""),
+    (["ALPHA.TEST", "no_such_service"], "unknown service \"no_such_service\"; expected "
+     + ", ".join(SERVICES[:-1]) + " or " + SERVICES[-1]),
     (["ALPHA.TEST", "kdc", "extra"], "expected a realm and at most one service"),
 ]
 
@@ -837,7 +860,9 @@ def check_usage(program):
         if shown.count("\n") != 1 or not shown.endswith("; try --help\n") or raw_bytes(err):
             failures.append(f"{args}: not one escaped line ending in 'try --help':\n{shown}")
     rc, out = run(program + ["--help"])
-    if rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out or "--version" not in out:
+    synopsis = " REALM [" + "|".join(SERVICES) + "]\n"
+    if (rc != 0 or "usage:" not in out or "--agent-lib DIR" not in out or "--version" not in out
+            or synopsis not in out):
         failures.append(f"--help: exit {rc}:\n{out}")
     rc, out, err = run_bytes(program + ["--version", "ALPHA.TEST"])
     if rc != 0 or not re.fullmatch(rb"zel-locator-explain \d+\.\d+\.\d+\n", out) or err:
@@ -971,13 +996,33 @@ def check_case(case, program, plugin):
     return failures, text
 
 
+# Runs of the program that are no single report: each checks its own list.
+RUNS = {"usage": check_usage, "write_errors": check_write_errors}
+
+NAMESPACE_FIELDS = {"agent_dir": ("standin", "none"), "plugin_dir": ("build", "two_locators")}
+
+
+def listing():
+    lines = []
+    for name, row in [*CASES.items(), *((name, {}) for name in RUNS)]:
+        fields = []
+        for field, choices in NAMESPACE_FIELDS.items():
+            value = row.get(field, choices[0])
+            if value not in choices:
+                raise SystemExit(f"case {name}: {field} {value!r} is none of {choices}")
+            fields.append(value)
+        lines.append(" ".join([name, *fields]))
+    return "\n".join(lines)
+
+
 def main():
+    if LISTING:
+        print(listing())
+        return 0
     name, explain, plugin = sys.argv[1:4]
     program = sys.argv[4:] + [explain]
-    if name == "usage":
-        failures, shown = check_usage(program), ""
-    elif name == "write_errors":
-        failures, shown = check_write_errors(program), ""
+    if name in RUNS:
+        failures, shown = RUNS[name](program), ""
     else:
         failures, shown = check_case(CASES[name], program, plugin)
     if failures:

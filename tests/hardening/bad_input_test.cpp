@@ -111,9 +111,9 @@ const BadInput kBadInputs[] = {
 Answer expected_answer(Expect expect) {
   switch (expect) {
     case Expect::honest:
-      return {0, {{SOCK_DGRAM, kHonestAddress, 88}}};
+      return {0, {kHonestAddress}};
     case Expect::domain_controller:
-      return {0, {{SOCK_DGRAM, kDomainControllerAddress, 88}}};
+      return {0, {kDomainControllerAddress}};
     case Expect::no_handle:
       return {KRB5_PLUGIN_NO_HANDLE, {}};
     case Expect::no_match:

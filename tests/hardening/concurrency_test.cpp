@@ -5,6 +5,7 @@
 // the ThreadSanitizer build must find nothing.
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -31,13 +32,13 @@ constexpr char kAgentScript[] =
 // taken from the file would show.
 constexpr char kRealmFileText[] = "KDC:kdc.hardening.test,KPASSWD:kpasswd.hardening.test,";
 
-const std::vector<Reported> kFromAgent = {{SOCK_DGRAM, loopback(21), 88},
-                                          {SOCK_STREAM, loopback(22), 88}};
-const std::vector<Reported> kFromFile = {{SOCK_DGRAM, loopback(14), 464}};
+const std::vector<SeenAddress> kFromAgent = {loopback(SOCK_DGRAM, 21, 88),
+                                             loopback(SOCK_STREAM, 22, 88)};
+const std::vector<SeenAddress> kFromFile = {loopback(SOCK_DGRAM, 14, 464)};
 
 struct Question {
   enum locate_service_type service;
-  const std::vector<Reported> *expected;
+  const std::vector<SeenAddress> *expected;
 };
 
 const Question kQuestions[] = {
@@ -45,6 +46,7 @@ const Question kQuestions[] = {
     {locate_service_master_kdc, &kFromAgent},
     {locate_service_kpasswd, &kFromFile},
 };
+static_assert(kLookupsPerThread % std::size(kQuestions) == 0, "each thread asks each equally");
 
 class SharedContext : public NamespaceTest {};
 
@@ -55,28 +57,32 @@ TEST_F(SharedContext, SixteenThreadsGetExactAnswersOnBothPaths) {
   ASSERT_EQ(context.init_result(), 0);
   ASSERT_NE(*static_cast<void **>(context.data()), nullptr) << "the stand-in opened no session";
 
-  std::atomic<long> wrong{0};
-  std::atomic<long> done{0};
+  // Exact answers, counted by question: each thread asks each question
+  // equally often, so every count must come to the same total.
+  std::array<std::atomic<long>, std::size(kQuestions)> exact{};
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       while (!go) std::this_thread::yield();
       for (int i = 0; i < kLookupsPerThread; ++i) {
-        const Question &question = kQuestions[(i + t) % std::size(kQuestions)];
-        const Answer answer = lookup(context, question.service, kRealm);
-        if (answer.code != 0 || answer.addresses != *question.expected) wrong.fetch_add(1);
-        done.fetch_add(1);
+        const size_t asked = static_cast<size_t>(i + t) % std::size(kQuestions);
+        const Answer answer = lookup(context, kQuestions[asked].service, kRealm);
+        if (answer.code == 0 && answer.addresses == *kQuestions[asked].expected) {
+          exact[asked].fetch_add(1);
+        }
       }
     });
   }
   go = true;
   for (std::thread &thread : threads) thread.join();
 
-  printf("%d threads x %d lookups on one context: %ld done, %ld wrong\n", kThreads,
-         kLookupsPerThread, done.load(), wrong.load());
-  EXPECT_EQ(done.load(), static_cast<long>(kThreads) * kLookupsPerThread);
-  EXPECT_EQ(wrong.load(), 0);
+  constexpr long kEach = static_cast<long>(kThreads) * kLookupsPerThread / std::size(kQuestions);
+  for (size_t q = 0; q < std::size(kQuestions); ++q) {
+    printf("%d threads on one context, service %d: %ld of %ld answers exact\n", kThreads,
+           static_cast<int>(kQuestions[q].service), exact[q].load(), kEach);
+    EXPECT_EQ(exact[q].load(), kEach) << "service " << kQuestions[q].service;
+  }
 }
 
 }  // namespace

@@ -135,16 +135,11 @@ enum Outcome { kHonest, kRefused, kAttacker, kOther, kOutcomes };
 
 Outcome classify(const Answer &answer) {
   if (answer.code != 0 || answer.addresses.size() != 1) return kOther;
-  switch (answer.addresses[0].ipv4) {
-    case kHonestAddress:
-      return kHonest;
-    case kDomainControllerAddress:
-      return kRefused;
-    case kAttackerAddress:
-      return kAttacker;
-    default:
-      return kOther;
-  }
+  const SeenAddress &address = answer.addresses[0];
+  if (address == kHonestAddress) return kHonest;
+  if (address == kDomainControllerAddress) return kRefused;
+  if (address == kAttackerAddress) return kAttacker;
+  return kOther;
 }
 
 // Lookup threads that run until told to stop, and can be held between

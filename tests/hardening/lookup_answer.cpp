@@ -14,18 +14,15 @@ Answer lookup(const zel_test::PluginContext &context, enum locate_service_type s
   answer.code = context.table().lookup(context.data(), service, realm, socket_type, family,
                                        zel_test::AddressCollector::callback, nullptr);
   for (const zel_test::CollectedAddress &call : collector.calls()) {
-    answer.addresses.push_back({call.socket_type, call.ipv4, call.port});
+    answer.addresses.push_back(call.seen);
   }
   return answer;
 }
 
 std::string describe(const Answer &answer) {
   std::string text = "code " + std::to_string(answer.code) + " [";
-  for (const Reported &r : answer.addresses) {
-    char one[64];
-    snprintf(one, sizeof one, " %u.%u.%u.%u:%u/%d", r.ipv4 >> 24, (r.ipv4 >> 16) & 0xff,
-             (r.ipv4 >> 8) & 0xff, r.ipv4 & 0xff, r.port, r.socket_type);
-    text += one;
+  for (const SeenAddress &r : answer.addresses) {
+    text += " " + r.text + "/" + std::to_string(r.socket_type);
   }
   return text + " ]";
 }

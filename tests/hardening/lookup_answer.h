@@ -12,29 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "testing/address_collector.h"
 #include "testing/plugin_context.h"
 
 namespace hardening {
 
-// One address as the callback received it.
-struct Reported {
-  int socket_type;
-  uint32_t ipv4;  // host byte order; 0 for anything that is not IPv4
-  uint16_t port;
-  bool operator==(const Reported &) const = default;
-};
+using zel_test::SeenAddress;
 
 struct Answer {
   krb5_error_code code;
-  std::vector<Reported> addresses;
+  std::vector<SeenAddress> addresses;
 };
 
 Answer lookup(const zel_test::PluginContext &context, enum locate_service_type service,
               const char *realm, int socket_type = SOCK_DGRAM, int family = AF_INET);
 
-// 127.0.0.N in host byte order.
-constexpr uint32_t loopback(uint8_t n) {
-  return 0x7f000000u | n;
+// 127.0.0.N:port of socket_type, as the callback sees it.
+inline SeenAddress loopback(int socket_type, int n, int port) {
+  return {socket_type, "127.0.0." + std::to_string(n) + ":" + std::to_string(port)};
 }
 
 std::string describe(const Answer &answer);

@@ -24,9 +24,9 @@ using zel_test::use_standin_script;
 // the test hosts file puts their hosts and the domain controller's.
 inline constexpr char kHonestText[] = "KDC:honest.hardening.test,";
 inline constexpr char kAttackerText[] = "KDC:attacker.hardening.test,";
-inline constexpr uint32_t kHonestAddress = loopback(11);
-inline constexpr uint32_t kDomainControllerAddress = loopback(12);
-inline constexpr uint32_t kAttackerAddress = loopback(66);
+inline const SeenAddress kHonestAddress = loopback(SOCK_DGRAM, 11, 88);
+inline const SeenAddress kDomainControllerAddress = loopback(SOCK_DGRAM, 12, 88);
+inline const SeenAddress kAttackerAddress = loopback(SOCK_DGRAM, 66, 88);
 
 class NamespaceTest : public ::testing::Test {
  protected:

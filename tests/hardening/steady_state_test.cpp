@@ -51,7 +51,7 @@ long lookups_to_run() {
 struct PathCase {
   const char *name;
   const char *standin_script;  // empty: no session, so the cache files answer
-  Reported expected;
+  SeenAddress expected;
 };
 
 void PrintTo(const PathCase &path, std::ostream *out) {
@@ -59,10 +59,9 @@ void PrintTo(const PathCase &path, std::ostream *out) {
 }
 
 const PathCase kPaths[] = {
-    {"agent",
-     "session open\nstatus * 0\naddr * 127.0.0.21 88 dgram\n",
-     {SOCK_DGRAM, loopback(21), 88}},
-    {"cache_files", "", {SOCK_DGRAM, loopback(11), 88}},
+    {"agent", "session open\nstatus * 0\naddr * 127.0.0.21 88 dgram\n",
+     loopback(SOCK_DGRAM, 21, 88)},
+    {"cache_files", "", loopback(SOCK_DGRAM, 11, 88)},
 };
 
 class SteadyState : public NamespaceTest, public ::testing::WithParamInterface<PathCase> {};
@@ -76,7 +75,7 @@ TEST_P(SteadyState, SameDescriptorsAndHeapAfterManyLookups) {
   zel_test::PluginContext context(table());
   ASSERT_EQ(context.init_result(), 0);
 
-  const std::vector<Reported> expected = {path.expected};
+  const std::vector<SeenAddress> expected = {path.expected};
   long wrong = 0;
   auto run = [&](long count) {
     for (long i = 0; i < count; ++i) {

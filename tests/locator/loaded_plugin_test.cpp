@@ -38,15 +38,7 @@ constexpr int kDgram = SOCK_DGRAM;
 constexpr int kStream = SOCK_STREAM;
 constexpr int kInet6 = AF_INET6;
 
-struct Seen {
-  int socket_type;
-  std::string address;
-  bool operator==(const Seen &) const = default;
-};
-
-void PrintTo(const Seen &seen, std::ostream *out) {
-  *out << "{" << seen.socket_type << ", " << seen.address << "}";
-}
+using zel_test::SeenAddress;
 
 int callback_token;  // its address is the callback data
 
@@ -223,8 +215,8 @@ struct LookupCase {
   std::vector<int> callback_results = {};
   krb5_error_code result = 0;
   const char *agent_query = nullptr;  // the record line after the handle; null: not asked
-  std::vector<Seen> callbacks = {};
-  std::vector<Seen> released = {};  // the one list released; empty: nothing released
+  std::vector<SeenAddress> callbacks = {};
+  std::vector<SeenAddress> released = {};  // the one list released; empty: nothing released
 };
 
 void PrintTo(const LookupCase &c, std::ostream *out) {
@@ -236,7 +228,7 @@ constexpr char kAgentList[] =
     "addr * 127.0.0.2 750 stream\n"
     "addr * 127.0.0.3 88 5\n";
 
-const std::vector<Seen> kAgentEntries = {
+const std::vector<SeenAddress> kAgentEntries = {
     {kDgram, "127.0.0.1:88"}, {kStream, "127.0.0.2:750"}, {5, "127.0.0.3:88"}};
 
 // A session whose agent gives every service code the status, and the three
@@ -430,10 +422,10 @@ TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
     EXPECT_EQ(calls[0], "zelLocateService " + handle + " " + c.agent_query);
   }
 
-  std::vector<Seen> seen;
+  std::vector<SeenAddress> seen;
   const std::vector<zel_test::CollectedAddress> &callback_calls = collector.calls();
   for (const zel_test::CollectedAddress &call : callback_calls) {
-    seen.push_back({call.socket_type, call.text});
+    seen.push_back(call.seen);
     EXPECT_EQ(call.data, &callback_token);
   }
   EXPECT_EQ(seen, c.callbacks);
@@ -443,8 +435,8 @@ TEST_P(LookupOutcome, FollowsTheOutcomeTable) {
     return;
   }
   ASSERT_EQ(released.size(), 1u) << "each list handed to the plug-in is released exactly once";
-  std::vector<Seen> entries;
-  for (const ReleasedEntry &entry : released[0]) entries.push_back({entry.socket_type, entry.text});
+  std::vector<SeenAddress> entries;
+  for (const ReleasedEntry &entry : released[0]) entries.push_back(entry.seen);
   EXPECT_EQ(entries, c.released);
   // The addresses the callback saw are the ones of the list released.
   ASSERT_LE(callback_calls.size(), released[0].size());

@@ -39,7 +39,8 @@ extern "C" void freeaddrinfo(struct addrinfo *list) {
   if (watched_base != nullptr && object_base(__builtin_return_address(0)) == watched_base) {
     ReleasedList copy;
     for (const struct addrinfo *entry = list; entry != nullptr; entry = entry->ai_next) {
-      copy.push_back({entry->ai_addr, entry->ai_socktype, zel_test::address_text(entry->ai_addr)});
+      copy.push_back(
+          {entry->ai_addr, {entry->ai_socktype, zel_test::address_text(entry->ai_addr)}});
     }
     released.push_back(copy);
   }

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/address_collector.h"
+
 struct ReleasedEntry {
   const struct sockaddr *address;  // where the entry's address lived
-  int socket_type;
-  std::string text;  // "a.b.c.d:port"
+  zel_test::SeenAddress seen;
 };
 
 using ReleasedList = std::vector<ReleasedEntry>;

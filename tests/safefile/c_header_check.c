@@ -6,11 +6,32 @@
 _Static_assert(sizeof(SafeFileStatus) == 4, "a status slot is 32 bits");
 _Static_assert(sizeof(SafeCreateMode) == 4, "a disposition is 32 bits");
 
-_Static_assert(SAFE_OK == 0 && SAFE_NOT_FOUND == 1 && SAFE_BAD_OWNER == 2 &&
-                   SAFE_WORLD_WRITABLE == 3 && SAFE_ACCESS_DENIED == 4 && SAFE_IS_SYMLINK == 5 &&
-                   SAFE_MULTIPLE_LINKS == 6 && SAFE_INVALID == 7 && SAFE_EXISTS == 8 &&
-                   SAFE_NOT_REGULAR == 9 && SAFE_WOULD_BLOCK == 10 && SAFE_OTHER == 11,
-               "status codes");
+/* The status numbers callers have stored, pinned here apart from the
+ * header's list. Each status of that list is checked against its pin, so a
+ * status added there without one fails to compile (an undeclared PINNED_
+ * name), and one renumbered or taken away fails an assertion. */
+enum {
+  PINNED_SAFE_OK = 0,
+  PINNED_SAFE_NOT_FOUND = 1,
+  PINNED_SAFE_BAD_OWNER = 2,
+  PINNED_SAFE_WORLD_WRITABLE = 3,
+  PINNED_SAFE_ACCESS_DENIED = 4,
+  PINNED_SAFE_IS_SYMLINK = 5,
+  PINNED_SAFE_MULTIPLE_LINKS = 6,
+  PINNED_SAFE_INVALID = 7,
+  PINNED_SAFE_EXISTS = 8,
+  PINNED_SAFE_NOT_REGULAR = 9,
+  PINNED_SAFE_WOULD_BLOCK = 10,
+  PINNED_SAFE_OTHER = 11,
+  PINNED_STATUS_COUNT
+};
+#define PIN_STATUS(name, value)                                            \
+  _Static_assert((int)(name) == PINNED_##name && (value) == PINNED_##name, \
+                 #name " keeps its number");
+SAFE_FILE_STATUSES(PIN_STATUS)
+#undef PIN_STATUS
+_Static_assert((int)SAFE_STATUS_COUNT == PINNED_STATUS_COUNT,
+               "every pinned status is still listed");
 _Static_assert(SAFE_STRICT == 0 && SAFE_FOLLOW_LINKS == 1 && SAFE_ALLOW_MULTIPLE_LINKS == 2 &&
                    SAFE_ALLOW_WORLD_WRITABLE == 4 && SAFE_ALLOW_ANY_OWNER == 8 &&
                    SAFE_RELAXED == 15,

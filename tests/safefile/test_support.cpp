@@ -38,29 +38,8 @@ struct stat lstat_or_throw(const std::string &path) {
   return st;
 }
 
-bool write_all(int fd, const void *data, size_t size) {
-  const char *bytes = static_cast<const char *>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool read_all(int fd, void *data, size_t size) {
-  char *bytes = static_cast<char *>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using zel_test::read_all;
+using zel_test::write_all;
 
 // How a peer's blocking open of a FIFO ended, as it reports it.
 constexpr char kPeerReleased = 'r';
