@@ -3,6 +3,7 @@
 // verified open, checked against support/services.h and safefile/safefile.h,
 // so that a changed port, a new service or a new status cannot leave a
 // document behind.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "safefile/safefile.h"
 #include "support/services.h"
@@ -158,6 +160,47 @@ TEST(Documents, BothPagesStateEveryTrustRule) {
       if (row.status == SAFE_BAD_OWNER) rule += std::to_string(SAFE_HIGHEST_TRUSTED_UID);
       EXPECT_NE(rules.find(rule), std::string::npos) << name << ": " << rule << "\nin: " << rules;
     }
+  }
+}
+
+// The folders of the source tree below folder, as a reader of the README
+// sees them: the build's own (build*, a package build's obj-*), the test
+// packages install-deps fetches and version control's are no part of it.
+std::vector<std::string> source_folders(const std::string &folder) {
+  std::vector<std::string> names;
+  DIR *dir = opendir((std::string(ZEL_SOURCE_DIR) + "/" + folder).c_str());
+  if (dir == nullptr) {
+    ADD_FAILURE() << "cannot list " << folder;
+    return names;
+  }
+  while (const struct dirent *entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (entry->d_type != DT_DIR || name == "." || name == ".." || name == ".git" ||
+        name.starts_with("build") || name.starts_with("obj-") || name == "test-debs")
+      continue;
+    names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// The README's table of folders, row by row.
+std::string folder_table() {
+  return between(read_document(kReadme), "| folder | what it holds |", "\n\n");
+}
+
+TEST(Documents, ReadmeTableListsEveryFolder) {
+  const std::string table = folder_table();
+  for (const std::string &name : source_folders("")) {
+    EXPECT_NE(table.find("| `" + name + "/` |"), std::string::npos)
+        << "README.md's folder table has no row for " << name << "/";
+  }
+  // Test folders are named in the tests/ row, or have a row of their own.
+  const std::string tests_row = between(table, "| `tests/` |", "\n");
+  for (const std::string &name : source_folders("tests")) {
+    EXPECT_TRUE(tests_row.find("`" + name + "/`") != std::string::npos ||
+                table.find("| `tests/" + name + "/` |") != std::string::npos)
+        << "README.md's folder table does not name tests/" << name << "/";
   }
 }
 
