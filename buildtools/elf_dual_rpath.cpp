@@ -103,7 +103,11 @@ std::string leading_bytes(const std::vector<unsigned char> &bytes) {
 }
 
 // Finds the dynamic section through the program headers, which is what the
-// dynamic loader reads. Sets *offset and *count, or *problem and returns 1.
+// dynamic loader reads. Only one that every reader finds the same way will
+// do: the loader takes the last PT_DYNAMIC header and reads entries up to
+// DT_NULL, so a second header, a size that is not whole entries or entries
+// without DT_NULL would leave the loader reading other entries than the ones
+// edited here. Sets *offset and *count, or *problem and returns 1.
 template <typename L>
 int dynamic_section(const std::vector<unsigned char> &bytes, std::endian order, uint64_t *offset,
                     uint64_t *count, std::string *problem) {
@@ -129,21 +133,47 @@ int dynamic_section(const std::vector<unsigned char> &bytes, std::endian order, 
     *problem = "truncated: its program headers end past its " + std::to_string(size) + " bytes";
     return 1;
   }
+  using Dyn = typename L::Dyn;
+  uint64_t headers = 0;
+  uint64_t at = 0;
+  uint64_t length = 0;
   for (uint64_t i = 0; i < phnum; ++i) {
     const auto phdr = record_at<typename L::Phdr>(bytes, phoff + i * phentsize);
     if (in_order(phdr.p_type, order) != PT_DYNAMIC) continue;
-    const uint64_t at = in_order(phdr.p_offset, order);
-    const uint64_t length = in_order(phdr.p_filesz, order);
-    if (!inside(at, length, size)) {
-      *problem = "truncated: its dynamic section ends past its " + std::to_string(size) + " bytes";
-      return 1;
-    }
-    *offset = at;
-    *count = length / sizeof(typename L::Dyn);
-    return 0;
+    ++headers;
+    at = in_order(phdr.p_offset, order);
+    length = in_order(phdr.p_filesz, order);
   }
-  *problem = "no dynamic section (no PT_DYNAMIC program header)";
-  return 1;
+  if (headers == 0) {
+    *problem = "no dynamic section (no PT_DYNAMIC program header)";
+    return 1;
+  }
+  if (headers > 1) {
+    *problem = std::to_string(headers) +
+               " PT_DYNAMIC program headers, expected one: the loader would read another "
+               "dynamic section than the one edited";
+    return 1;
+  }
+  if (!inside(at, length, size)) {
+    *problem = "truncated: its dynamic section ends past its " + std::to_string(size) + " bytes";
+    return 1;
+  }
+  if (length % sizeof(Dyn) != 0) {
+    *problem = "a dynamic section of " + std::to_string(length) + " bytes, not whole " +
+               std::to_string(sizeof(Dyn)) + "-byte entries";
+    return 1;
+  }
+  bool ended = false;
+  for (uint64_t i = 0; i < length / sizeof(Dyn) && !ended; ++i) {
+    ended = in_order(record_at<Dyn>(bytes, at + i * sizeof(Dyn)).d_tag, order) == DT_NULL;
+  }
+  if (!ended) {
+    *problem = "no DT_NULL entry ends its dynamic section: the loader would read past it";
+    return 1;
+  }
+  *offset = at;
+  *count = length / sizeof(Dyn);
+  return 0;
 }
 
 // Checks that the entries hold exactly one RPATH, one AUXILIARY placeholder

@@ -25,6 +25,8 @@ FOLDER = "/usr/share/quellordix/lib64"
 DT_RUNPATH = 0x1D
 DT_AUXILIARY = 0x7FFFFFFD
 OTHER_FOLDER = "/opt/other"
+PT_DYNAMIC = 2
+PT_GNU_STACK = 0x6474E551
 
 
 def linker(*options):
@@ -159,6 +161,23 @@ def refusal_fixtures(work, native_cc):
     def patched(name, at, value):
         return write(name, good_bytes[:at] + bytes([value]) + good_bytes[at + 1:])
 
+    # The program headers of the good object, whose class and byte order are
+    # the build machine's.
+    wide = good_bytes[4] == 2
+    order = "big" if good_bytes[5] == 2 else "little"
+    field = lambda at, size: int.from_bytes(good_bytes[at:at + size], order)
+    phoff, phentsize, phnum = (field(32, 8), field(54, 2), field(56, 2)) if wide else (
+        field(28, 4), field(42, 2), field(44, 2))
+    headers = [phoff + i * phentsize for i in range(phnum)]
+    header_of = {field(at, 4): at for at in headers}
+    dynamic_header = header_of[PT_DYNAMIC]
+    filesz_at = dynamic_header + (32 if wide else 16)
+    word = 8 if wide else 4
+    dyn_size = 2 * word
+
+    def with_field(name, at, size, value):
+        return write(name, good_bytes[:at] + value.to_bytes(size, order) + good_bytes[at + size:])
+
     def linked(name, *options, shared=True):
         return build(native_cc, [], os.path.join(work, name), link=options, shared=shared)
 
@@ -181,6 +200,16 @@ def refusal_fixtures(work, native_cc):
             linked("apart.so", *old_dtags, "--auxiliary", OTHER_FOLDER), "different strings"),
         "RUNPATH from the linker": (
             linked("runpath.so", "--enable-new-dtags", "-rpath", FOLDER), "already has RUNPATH"),
+        # The stack header turned into a second PT_DYNAMIC: the loader reads the last.
+        "two PT_DYNAMIC headers": (
+            with_field("twice.so", header_of[PT_GNU_STACK], 4, PT_DYNAMIC),
+            "2 PT_DYNAMIC program headers, expected one"),
+        "dynamic size not whole entries": (
+            with_field("ragged.so", filesz_at, word, field(filesz_at, word) - 1),
+            "not whole"),
+        "no DT_NULL in the dynamic section": (
+            with_field("open.so", filesz_at, word, dynamic.index("NULL") * dyn_size),
+            "no DT_NULL entry"),
         "missing file": (os.path.join(work, "missing.so"), "No such file or directory"),
     }
 
