@@ -27,6 +27,7 @@ DT_AUXILIARY = 0x7FFFFFFD
 OTHER_FOLDER = "/opt/other"
 PT_DYNAMIC = 2
 PT_GNU_STACK = 0x6474E551
+SHT_DYNAMIC = 6
 
 
 def linker(*options):
@@ -174,6 +175,11 @@ def refusal_fixtures(work, native_cc):
     filesz_at = dynamic_header + (32 if wide else 16)
     word = 8 if wide else 4
     dyn_size = 2 * word
+    shoff, shentsize, shnum = (field(40, 8), field(58, 2), field(60, 2)) if wide else (
+        field(32, 4), field(46, 2), field(48, 2))
+    dynamic_section_header = next(
+        at for at in (shoff + i * shentsize for i in range(shnum)) if field(at + 4, 4) == SHT_DYNAMIC)
+    sh_offset_at = dynamic_section_header + (24 if wide else 16)
 
     def with_field(name, at, size, value):
         return write(name, good_bytes[:at] + value.to_bytes(size, order) + good_bytes[at + size:])
@@ -210,6 +216,10 @@ def refusal_fixtures(work, native_cc):
         "no DT_NULL in the dynamic section": (
             with_field("open.so", filesz_at, word, dynamic.index("NULL") * dyn_size),
             "no DT_NULL entry"),
+        # What the packaging tools read, elsewhere than what the loader reads.
+        "sections elsewhere": (
+            with_field("elsewhere.so", sh_offset_at, word, dynamic.offset + dyn_size),
+            "its section headers put a dynamic section at"),
         "missing file": (os.path.join(work, "missing.so"), "No such file or directory"),
     }
 
