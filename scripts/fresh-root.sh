@@ -8,8 +8,8 @@
 #   arm64  bash scripts/cross-test.sh arm64: the cross build and its tests
 #          under qemu, hosted by an amd64 root of RELEASE
 #   i386   bash scripts/package-test.sh under linux32, in a native i386 root
-#          (no emulator): the package built with its tests, then the
-#          end-to-end scenarios
+#          (no emulator): the package built with its tests, then on that
+#          build the plug-in tests it leaves out and the end-to-end scenarios
 #   amd64+i386
 #          bash scripts/coinstall-test.sh in an amd64 root that knows i386
 #          packages: both architectures' plug-ins on one machine

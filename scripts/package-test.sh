@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The package as a Debian build machine of this root's architecture builds
 # it: installs its build dependencies and the Kerberos programs, runs
-# dpkg-buildpackage -us -uc -b with the package's own tests, then the
-# real-kinit end-to-end scenarios against that same build. Prints each
+# dpkg-buildpackage -us -uc -b with the package's own tests, then, on that
+# same build, the plug-in tests that a package build leaves out (they need
+# namespaces) and the real-kinit end-to-end scenarios. Prints each
 # step's time. For i386 on an amd64 kernel, run it under linux32, as
 # Debian's i386 build machines do.
 #
@@ -48,12 +49,13 @@ package_build() {
   dpkg-deb -I ../zel-srv-locator_*_"$arch".deb | grep -E '^ (Architecture|Multi-Arch|Depends):'
 }
 
-# The scenarios run on the package's own build folder, tests and all.
-scenarios() {
+# On the package's own build folder, tests and all.
+package_ctest() {
   ctest --test-dir "obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)" --output-on-failure \
-    -j "$jobs" -R '^e2e\.[0-9]'
+    -j "$jobs" "$@"
 }
 
 step "install the build dependencies and the Kerberos programs" install_packages
 step "dpkg-buildpackage -us -uc -b on $(dpkg --print-architecture) ($(uname -m))" package_build
-step "real-kinit end-to-end scenarios" scenarios
+step "plug-in tests outside the package build" package_ctest -R '^(locator|cachefiles|hardening)\.' -LE unit
+step "real-kinit end-to-end scenarios" package_ctest -R '^e2e\.[0-9]'
