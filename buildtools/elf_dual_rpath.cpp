@@ -33,11 +33,13 @@ namespace {
 struct Elf32Layout {
   using Ehdr = Elf32_Ehdr;
   using Phdr = Elf32_Phdr;
+  using Shdr = Elf32_Shdr;
   using Dyn = Elf32_Dyn;
 };
 struct Elf64Layout {
   using Ehdr = Elf64_Ehdr;
   using Phdr = Elf64_Phdr;
+  using Shdr = Elf64_Shdr;
   using Dyn = Elf64_Dyn;
 };
 
@@ -102,8 +104,49 @@ std::string leading_bytes(const std::vector<unsigned char> &bytes) {
   return text;
 }
 
+// The section headers, where the file has them, are what the packaging
+// tools read the dynamic entries through (the loader never does): they must
+// name one dynamic section, at the place the program header gives. Returns
+// 1 and sets *problem when they name another or more than one.
+template <typename L>
+int sections_agree(const std::vector<unsigned char> &bytes, std::endian order, uint64_t dynamic_at,
+                   std::string *problem) {
+  const auto ehdr = record_at<typename L::Ehdr>(bytes, 0);
+  const uint64_t shoff = in_order(ehdr.e_shoff, order);
+  const uint64_t shentsize = in_order(ehdr.e_shentsize, order);
+  uint64_t shnum = in_order(ehdr.e_shnum, order);
+  if (shoff == 0) return 0;
+  if (shentsize != sizeof(typename L::Shdr) || !inside(shoff, shentsize, bytes.size())) {
+    *problem = "section headers it cannot read (" + std::to_string(shentsize) +
+               "-byte entries at " + hex(shoff) + ")";
+    return 1;
+  }
+  // More sections than e_shnum holds: the first header's size counts them.
+  if (shnum == 0) shnum = in_order(record_at<typename L::Shdr>(bytes, shoff).sh_size, order);
+  if (!inside(shoff, shnum * shentsize, bytes.size())) {
+    *problem =
+        "truncated: its section headers end past its " + std::to_string(bytes.size()) + " bytes";
+    return 1;
+  }
+  for (uint64_t i = 0; i < shnum; ++i) {
+    const auto shdr = record_at<typename L::Shdr>(bytes, shoff + i * shentsize);
+    if (in_order(shdr.sh_type, order) != SHT_DYNAMIC) continue;
+    const uint64_t at = in_order(shdr.sh_offset, order);
+    if (at != dynamic_at) {
+      *problem = "its section headers put a dynamic section at " + hex(at) +
+                 ", its PT_DYNAMIC program header at " + hex(dynamic_at);
+      return 1;
+    }
+  }
+  return 0;
+}
+
 // Finds the dynamic section through the program headers, which is what the
-// dynamic loader reads. Sets *offset and *count, or *problem and returns 1.
+// dynamic loader reads. Only one that every reader finds the same way will
+// do: the loader takes the last PT_DYNAMIC header and reads entries up to
+// DT_NULL, so a second header, a size that is not whole entries or entries
+// without DT_NULL would leave the loader reading other entries than the ones
+// edited here. Sets *offset and *count, or *problem and returns 1.
 template <typename L>
 int dynamic_section(const std::vector<unsigned char> &bytes, std::endian order, uint64_t *offset,
                     uint64_t *count, std::string *problem) {
@@ -129,21 +172,48 @@ int dynamic_section(const std::vector<unsigned char> &bytes, std::endian order, 
     *problem = "truncated: its program headers end past its " + std::to_string(size) + " bytes";
     return 1;
   }
+  using Dyn = typename L::Dyn;
+  uint64_t headers = 0;
+  uint64_t at = 0;
+  uint64_t length = 0;
   for (uint64_t i = 0; i < phnum; ++i) {
     const auto phdr = record_at<typename L::Phdr>(bytes, phoff + i * phentsize);
     if (in_order(phdr.p_type, order) != PT_DYNAMIC) continue;
-    const uint64_t at = in_order(phdr.p_offset, order);
-    const uint64_t length = in_order(phdr.p_filesz, order);
-    if (!inside(at, length, size)) {
-      *problem = "truncated: its dynamic section ends past its " + std::to_string(size) + " bytes";
-      return 1;
-    }
-    *offset = at;
-    *count = length / sizeof(typename L::Dyn);
-    return 0;
+    ++headers;
+    at = in_order(phdr.p_offset, order);
+    length = in_order(phdr.p_filesz, order);
   }
-  *problem = "no dynamic section (no PT_DYNAMIC program header)";
-  return 1;
+  if (headers == 0) {
+    *problem = "no dynamic section (no PT_DYNAMIC program header)";
+    return 1;
+  }
+  if (headers > 1) {
+    *problem = std::to_string(headers) +
+               " PT_DYNAMIC program headers, expected one: the loader would read another "
+               "dynamic section than the one edited";
+    return 1;
+  }
+  if (!inside(at, length, size)) {
+    *problem = "truncated: its dynamic section ends past its " + std::to_string(size) + " bytes";
+    return 1;
+  }
+  if (length % sizeof(Dyn) != 0) {
+    *problem = "a dynamic section of " + std::to_string(length) + " bytes, not whole " +
+               std::to_string(sizeof(Dyn)) + "-byte entries";
+    return 1;
+  }
+  bool ended = false;
+  for (uint64_t i = 0; i < length / sizeof(Dyn) && !ended; ++i) {
+    ended = in_order(record_at<Dyn>(bytes, at + i * sizeof(Dyn)).d_tag, order) == DT_NULL;
+  }
+  if (!ended) {
+    *problem = "no DT_NULL entry ends its dynamic section: the loader would read past it";
+    return 1;
+  }
+  if (sections_agree<L>(bytes, order, at, problem) != 0) return 1;
+  *offset = at;
+  *count = length / sizeof(Dyn);
+  return 0;
 }
 
 // Checks that the entries hold exactly one RPATH, one AUXILIARY placeholder

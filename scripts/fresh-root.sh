@@ -7,6 +7,12 @@
 #   amd64  bash scripts/demo.sh, then bash scripts/test.sh, as the README says
 #   arm64  bash scripts/cross-test.sh arm64: the cross build and its tests
 #          under qemu, hosted by an amd64 root of RELEASE
+#   i386   bash scripts/package-test.sh under linux32, in a native i386 root
+#          (no emulator): the package built with its tests, then on that
+#          build the plug-in tests it leaves out and the end-to-end scenarios
+#   amd64+i386
+#          bash scripts/coinstall-test.sh in an amd64 root that knows i386
+#          packages: both architectures' plug-ins on one machine
 #
 # The root is entered in new user, mount and process namespaces, with ids
 # 0-65535 mapped onto themselves, so the tests' other-user cases and their own
@@ -21,12 +27,15 @@
 # a root starts with DIR's .deb files (hard links: same file system as
 # TMPDIR) and adds what it fetched.
 #
+# The machine needs mmdebstrap and arch-test (for roots of other
+# architectures than its own); they are installed when missing.
+#
 # usage: fresh-root.sh RELEASE ARCH    RELEASE: bookworm, trixie, sid, unstable...
-#                                      ARCH: amd64 or arm64
+#                                      ARCH: amd64, arm64, i386 or amd64+i386
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 RELEASE ARCH   (RELEASE: bookworm, trixie, sid, unstable...; ARCH: amd64 or arm64)" >&2
+  echo "usage: $0 RELEASE ARCH   (RELEASE: bookworm, trixie, sid, unstable...; ARCH: amd64, arm64, i386 or amd64+i386)" >&2
   exit 2
 }
 
@@ -47,8 +56,11 @@ step() {
 
 # As a root login on a fresh machine: a clean environment, no stdin.
 # shellcheck disable=SC2317,SC2329 # called through step
+# An i386 root runs under linux32, as Debian's i386 build machines do.
 in_root() {
-  chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  local personality=()
+  [ "$arch" != i386 ] || personality=(linux32)
+  "${personality[@]}" chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "cd /root/zel-srv-locator && $1" </dev/null
 }
 
@@ -79,6 +91,10 @@ inside() {
   failed=0
   if [ "$arch" = arm64 ]; then
     step "bash scripts/cross-test.sh arm64" in_root 'bash scripts/cross-test.sh arm64' || failed=1
+  elif [ "$arch" = i386 ]; then
+    step "linux32 bash scripts/package-test.sh" in_root 'bash scripts/package-test.sh' || failed=1
+  elif [ "$arch" = amd64+i386 ]; then
+    step "bash scripts/coinstall-test.sh" in_root 'bash scripts/coinstall-test.sh' || failed=1
   else
     step "bash scripts/demo.sh" in_root 'bash scripts/demo.sh' || failed=1
     step "bash scripts/test.sh" in_root 'bash scripts/test.sh' || failed=1
@@ -94,10 +110,17 @@ fi
 
 [ $# -eq 2 ] || usage
 release=$1 arch=$2
-case $arch in amd64 | arm64) ;; *) usage ;; esac
+case $arch in amd64 | arm64 | i386 | amd64+i386) ;; *) usage ;; esac
 if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-root: needs root (mmdebstrap, namespaces)" >&2
   exit 1
+fi
+# A fresh machine has neither; mmdebstrap asks arch-test whether this
+# kernel runs another architecture's programs.
+if ! command -v mmdebstrap >/dev/null || ! command -v arch-test >/dev/null; then
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends mmdebstrap arch-test >/dev/null
 fi
 top=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 debs=${ZEL_DEB_CACHE:-}
@@ -155,7 +178,10 @@ for option in Acquire::http::Proxy Acquire::https::Proxy Acquire::Check-Valid-Un
 done
 # The cross build's host: an amd64 root that knows arm64 packages, with the
 # emulator the handler is registered from.
-[ "$arch" = amd64 ] || bootstrap+=("--architectures=amd64,arm64" --include=qemu-user-static)
+case $arch in
+  arm64) bootstrap+=("--architectures=amd64,arm64" --include=qemu-user-static) ;;
+  i386) bootstrap+=("--architectures=i386") ;;
+esac
 if [ -n "$debs" ]; then
   mkdir -p "$debs"
   export ZEL_DEB_CACHE=$debs

@@ -29,6 +29,9 @@ FOLDER = "/usr/share/quellordix/lib64"
 DT_RUNPATH = 0x1D
 DT_AUXILIARY = 0x7FFFFFFD
 OTHER_FOLDER = "/opt/other"
+PT_DYNAMIC = 2
+PT_GNU_STACK = 0x6474E551
+SHT_DYNAMIC = 6
 
 
 def linker(*options):
@@ -163,6 +166,28 @@ def refusal_fixtures(work, native_cc):
     def patched(name, at, value):
         return write(name, good_bytes[:at] + bytes([value]) + good_bytes[at + 1:])
 
+    # The program headers of the good object, whose class and byte order are
+    # the build machine's.
+    wide = good_bytes[4] == 2
+    order = "big" if good_bytes[5] == 2 else "little"
+    field = lambda at, size: int.from_bytes(good_bytes[at:at + size], order)
+    phoff, phentsize, phnum = (field(32, 8), field(54, 2), field(56, 2)) if wide else (
+        field(28, 4), field(42, 2), field(44, 2))
+    headers = [phoff + i * phentsize for i in range(phnum)]
+    header_of = {field(at, 4): at for at in headers}
+    dynamic_header = header_of[PT_DYNAMIC]
+    filesz_at = dynamic_header + (32 if wide else 16)
+    word = 8 if wide else 4
+    dyn_size = 2 * word
+    shoff, shentsize, shnum = (field(40, 8), field(58, 2), field(60, 2)) if wide else (
+        field(32, 4), field(46, 2), field(48, 2))
+    dynamic_section_header = next(
+        at for at in (shoff + i * shentsize for i in range(shnum)) if field(at + 4, 4) == SHT_DYNAMIC)
+    sh_offset_at = dynamic_section_header + (24 if wide else 16)
+
+    def with_field(name, at, size, value):
+        return write(name, good_bytes[:at] + value.to_bytes(size, order) + good_bytes[at + size:])
+
     def linked(name, *options, shared=True):
         return build(native_cc, [], os.path.join(work, name), link=options, shared=shared)
 
@@ -185,6 +210,20 @@ def refusal_fixtures(work, native_cc):
             linked("apart.so", *old_dtags, "--auxiliary", OTHER_FOLDER), "different strings"),
         "RUNPATH from the linker": (
             linked("runpath.so", "--enable-new-dtags", "-rpath", FOLDER), "already has RUNPATH"),
+        # The stack header turned into a second PT_DYNAMIC: the loader reads the last.
+        "two PT_DYNAMIC headers": (
+            with_field("twice.so", header_of[PT_GNU_STACK], 4, PT_DYNAMIC),
+            "2 PT_DYNAMIC program headers, expected one"),
+        "dynamic size not whole entries": (
+            with_field("ragged.so", filesz_at, word, field(filesz_at, word) - 1),
+            "not whole"),
+        "no DT_NULL in the dynamic section": (
+            with_field("open.so", filesz_at, word, dynamic.index("NULL") * dyn_size),
+            "no DT_NULL entry"),
+        # What the packaging tools read, elsewhere than what the loader reads.
+        "sections elsewhere": (
+            with_field("elsewhere.so", sh_offset_at, word, dynamic.offset + dyn_size),
+            "its section headers put a dynamic section at"),
         "missing file": (os.path.join(work, "missing.so"), "No such file or directory"),
     }
 

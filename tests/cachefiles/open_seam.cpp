@@ -6,7 +6,9 @@
 #include <stdarg.h>
 #include <sys/types.h>
 
-extern "C" int __real_open(const char *path, int flags, ...);
+#include "testing/large_file_names.h"
+
+extern "C" int ZEL_LARGE_FILE_NAME(__real_open)(const char *path, int flags, ...);
 
 namespace open_seam {
 namespace {
@@ -39,7 +41,7 @@ std::vector<std::string> opened_paths() {
 
 }  // namespace open_seam
 
-extern "C" int __wrap_open(const char *path, int flags, ...) {
+extern "C" int ZEL_LARGE_FILE_NAME(__wrap_open)(const char *path, int flags, ...) {
   mode_t mode = 0;
   if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
     va_list args;
@@ -47,7 +49,7 @@ extern "C" int __wrap_open(const char *path, int flags, ...) {
     mode = va_arg(args, mode_t);
     va_end(args);
   }
-  const int fd = __real_open(path, flags, mode);
+  const int fd = ZEL_LARGE_FILE_NAME(__real_open)(path, flags, mode);
   open_seam::record(path, flags, fd);
   return fd;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Link-time seam on open (-Wl,--wrap=open): records every open made by the
+// Link-time seam on open (-Wl,--wrap=open, or open64 under the large-file
+// names: testing/large_file_names.h): records every open made by the
 // code linked into a test, with its flags and whether the descriptor it
 // returned is close-on-exec.
 #ifndef TESTS_CACHEFILES_OPEN_SEAM_H

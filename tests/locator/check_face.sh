@@ -6,9 +6,10 @@
 # no code run at load or unload, and service_locator as its only symbol.
 #
 # --hardened also asks for what a setuid program's libraries carry: full
-# RELRO, immediate binding, the stack protector, the CET property note on x86
-# or the branch-protection note on AArch64, and a stack that is not executable; --fortified, on an optimised build, for
-# fortified library calls as well.
+# RELRO, immediate binding, the stack protector, the property note each
+# architecture's hardening leaves (see below), and a stack that is not
+# executable; --fortified, on an optimised build, for fortified library calls
+# as well.
 #
 # usage: check_face.sh [--hardened [--fortified]] FILE
 set -euo pipefail
@@ -74,14 +75,24 @@ if [ "$hardened" -eq 1 ]; then
     <<<"$dynamic" || fail "is bound lazily: no BIND_NOW in its dynamic section"
   stack=$(awk '$1 == "GNU_STACK" { print $(NF - 1) }' <<<"$segments")
   [ "$stack" = RW ] || fail "stack segment is [${stack:-missing}], expected RW"
+  # The linker keeps a property note only when every object it links has it.
   case $machine in
-    'Advanced Micro Devices X86-64' | 'Intel 80386')
+    'Advanced Micro Devices X86-64')
+      # -fcf-protection: indirect branch tracking and the shadow stack.
       readelf -n "$so" | grep -q 'x86 feature: IBT, SHSTK' ||
         fail "has no CET property note with IBT and SHSTK"
       ;;
     AArch64)
+      # -mbranch-protection: branch targets and signed return addresses.
       readelf -n "$so" | grep -q 'AArch64 feature: BTI, PAC' ||
         fail "has no branch-protection property note with BTI and PAC"
+      ;;
+    'Intel 80386')
+      # The 32-bit stack protector calls __stack_chk_fail_local, which comes
+      # from the C library's libc_nonshared.a; its objects carry no property
+      # note, so an i386 object built with the stack protector cannot carry
+      # the CET note, and the stack protector is asked for above.
+      echo "$so: i386: no CET property note asked for, the C library's own objects have none"
       ;;
   esac
   imports=$(nm -D --undefined-only "$so" | awk '{ sub(/@.*/, "", $2); print $2 }')

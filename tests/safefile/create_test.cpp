@@ -75,32 +75,31 @@ struct Outcome {
   bool wrote;  // "new" went through the handle and it closed cleanly
 };
 
-Outcome write_through_descriptor(int fd, SafeFileStatus status) {
-  Outcome outcome{status, fd >= 0, false, false, false};
-  if (fd < 0) return outcome;
+// These fill in a result that run_in_child has zeroed, status included.
+void write_through_descriptor(int fd, Outcome &outcome) {
+  outcome.handle = fd >= 0;
+  if (fd < 0) return;
   const int fl = fcntl(fd, F_GETFL);
   outcome.write_only = (fl & O_ACCMODE) == O_WRONLY;
   outcome.nonblocking = (fl & O_NONBLOCK) != 0;
   const bool written = write(fd, kNew, sizeof kNew - 1) == static_cast<ssize_t>(sizeof kNew - 1);
   outcome.wrote = close(fd) == 0 && written;
-  return outcome;
 }
 
-Outcome write_through_stream(FILE *stream, SafeFileStatus status) {
-  Outcome outcome{status, stream != nullptr, false, false, false};
-  if (stream == nullptr) return outcome;
+void write_through_stream(FILE *stream, Outcome &outcome) {
+  outcome.handle = stream != nullptr;
+  if (stream == nullptr) return;
   const int fl = fcntl(fileno(stream), F_GETFL);
   outcome.write_only = (fl & O_ACCMODE) == O_WRONLY;
   outcome.nonblocking = (fl & O_NONBLOCK) != 0;
   const bool written = fputs(kNew, stream) >= 0;
   outcome.wrote = fclose(stream) == 0 && written;
-  return outcome;
 }
 
 struct CreateCall {
   std::string label;
-  std::function<Outcome(const char *path, mode_t mode, SafeCreateMode disposition,
-                        SafeFileStatus *status)>
+  std::function<void(const char *path, mode_t mode, SafeCreateMode disposition,
+                     SafeFileStatus *status, Outcome &outcome)>
       call;
 };
 
@@ -137,15 +136,13 @@ std::vector<CreateCall> create_calls(uint32_t flags) {
   for (const CreateVariant &variant : create_variants(flags)) {
     calls.push_back({"safe_create" + variant.suffix,
                      [create = variant.descriptor](const char *path, mode_t mode, SafeCreateMode d,
-                                                   SafeFileStatus *s) {
-                       const int fd = create(path, mode, d, s);
-                       return write_through_descriptor(fd, *s);
+                                                   SafeFileStatus *s, Outcome &outcome) {
+                       write_through_descriptor(create(path, mode, d, s), outcome);
                      }});
     calls.push_back({"safe_fopen_write" + variant.suffix,
                      [create = variant.stream](const char *path, mode_t mode, SafeCreateMode d,
-                                               SafeFileStatus *s) {
-                       FILE *stream = create(path, mode, d, s);
-                       return write_through_stream(stream, *s);
+                                               SafeFileStatus *s, Outcome &outcome) {
+                       write_through_stream(create(path, mode, d, s), outcome);
                      }});
   }
   return calls;
@@ -259,10 +256,10 @@ TEST_P(Create, LeavesThePathAsTheDispositionSays) {
     const std::string path = build(c.before, dir);
     // A slot that already holds the opposite verdict shows it is written.
     const SafeFileStatus prefill = c.expected == SAFE_OK ? SAFE_EXISTS : SAFE_OK;
-    const auto outcome = run_in_child<Outcome>(RunAs::Self, [&] {
+    const auto outcome = run_in_child<Outcome>(RunAs::Self, [&](Outcome &result) {
       umask(c.umask);
-      SafeFileStatus status = prefill;
-      return call.call(path.c_str(), c.creation_mode, c.disposition, &status);
+      result.status = prefill;
+      call.call(path.c_str(), c.creation_mode, c.disposition, &result.status, result);
     });
     ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
     EXPECT_EQ(outcome->status, c.expected);
@@ -296,7 +293,9 @@ std::vector<std::pair<std::string, FormCall>> appending_calls(uint32_t flags) {
     for (const SafeCreateMode disposition : {kAppend, SafeCreateMode{3}}) {
       calls.emplace_back(call.label + "(" + std::to_string(disposition) + ")",
                          [call, disposition](const char *p, SafeFileStatus *s) {
-                           return call.call(p, 0644, disposition, s).handle;
+                           Outcome outcome{};
+                           call.call(p, 0644, disposition, s, outcome);
+                           return outcome.handle;
                          });
     }
   }

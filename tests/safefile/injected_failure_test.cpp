@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Failures the platform will not produce on demand, injected at link time:
-// this binary is linked with --wrap for the system calls below, so the
-// library's own calls reach these wrappers. The close wrapper can clobber
+// this binary is linked with --wrap for the system calls below (their
+// large-file names where the build uses those), so the library's own calls
+// reach these wrappers. The close wrapper can clobber
 // errno after closing, as a failing clean-up would, to show that every status
 // is taken from the failing call and not from the clean-up.
 #include <errno.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "safefile/safefile.h"
+#include "testing/large_file_names.h"
 #include "tests/safefile/test_support.h"
 
 namespace {
@@ -55,16 +57,16 @@ int fail_or(int error, Real real, Args... args) {
 // The linker gives these names their meaning.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
-int __real_open(const char *path, int flags, ...);
+int ZEL_LARGE_FILE_NAME(__real_open)(const char *path, int flags, ...);
 FILE *__real_fdopen(int fd, const char *mode);
-int __real_ftruncate(int fd, off_t length);
-int __real_fstat(int fd, struct stat *st);
-int __real_stat(const char *path, struct stat *st);
-int __real_lstat(const char *path, struct stat *st);
+int ZEL_LARGE_FILE_NAME(__real_ftruncate)(int fd, off_t length);
+int ZEL_LARGE_FILE_NAME(__real_fstat)(int fd, struct stat *st);
+int ZEL_LARGE_FILE_NAME(__real_stat)(const char *path, struct stat *st);
+int ZEL_LARGE_FILE_NAME(__real_lstat)(const char *path, struct stat *st);
 int __real_unlink(const char *path);
 int __real_close(int fd);
 
-int __wrap_open(const char *path, int flags, ...) {
+int ZEL_LARGE_FILE_NAME(__wrap_open)(const char *path, int flags, ...) {
   // Every open in this binary that creates passes a mode; no other does.
   va_list args;
   va_start(args, flags);
@@ -77,7 +79,7 @@ int __wrap_open(const char *path, int flags, ...) {
     errno = injection.open_error;
     return -1;
   }
-  const int fd = __real_open(path, flags, mode);
+  const int fd = ZEL_LARGE_FILE_NAME(__real_open)(path, flags, mode);
   if (fd < 0 && errno == ENOENT && watched && (flags & O_CREAT) == 0 &&
       injection.appear != nullptr) {
     void (*const appear)(const char *) = injection.appear;
@@ -98,17 +100,17 @@ FILE *__wrap_fdopen(int fd, const char *mode) {
   return __real_fdopen(fd, mode);
 }
 
-int __wrap_ftruncate(int fd, off_t length) {
-  return fail_or(injection.ftruncate_error, __real_ftruncate, fd, length);
+int ZEL_LARGE_FILE_NAME(__wrap_ftruncate)(int fd, off_t length) {
+  return fail_or(injection.ftruncate_error, ZEL_LARGE_FILE_NAME(__real_ftruncate), fd, length);
 }
-int __wrap_fstat(int fd, struct stat *st) {
-  return fail_or(injection.fstat_error, __real_fstat, fd, st);
+int ZEL_LARGE_FILE_NAME(__wrap_fstat)(int fd, struct stat *st) {
+  return fail_or(injection.fstat_error, ZEL_LARGE_FILE_NAME(__real_fstat), fd, st);
 }
-int __wrap_stat(const char *path, struct stat *st) {
-  return fail_or(injection.stat_error, __real_stat, path, st);
+int ZEL_LARGE_FILE_NAME(__wrap_stat)(const char *path, struct stat *st) {
+  return fail_or(injection.stat_error, ZEL_LARGE_FILE_NAME(__real_stat), path, st);
 }
-int __wrap_lstat(const char *path, struct stat *st) {
-  return fail_or(injection.lstat_error, __real_lstat, path, st);
+int ZEL_LARGE_FILE_NAME(__wrap_lstat)(const char *path, struct stat *st) {
+  return fail_or(injection.lstat_error, ZEL_LARGE_FILE_NAME(__real_lstat), path, st);
 }
 int __wrap_unlink(const char *path) {
   return fail_or(injection.unlink_error, __real_unlink, path);

@@ -27,30 +27,29 @@ struct Outcome {
   char content[16];
 };
 
-Outcome from_descriptor(int fd, SafeFileStatus status) {
-  Outcome outcome{status, fd >= 0, false, false, {}};
-  if (fd < 0) return outcome;
+// These fill in a result that run_in_child has zeroed, status included.
+void from_descriptor(int fd, Outcome &outcome) {
+  outcome.handle = fd >= 0;
+  if (fd < 0) return;
   outcome.nonblocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
   outcome.close_on_exec = (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0;
   // A failed read leaves the content empty, which the cases compare.
   [[maybe_unused]] const ssize_t got = read(fd, outcome.content, sizeof outcome.content - 1);
   close(fd);
-  return outcome;
 }
 
-Outcome from_stream(FILE *stream, SafeFileStatus status) {
-  Outcome outcome{status, stream != nullptr, false, false, {}};
-  if (stream == nullptr) return outcome;
+void from_stream(FILE *stream, Outcome &outcome) {
+  outcome.handle = stream != nullptr;
+  if (stream == nullptr) return;
   outcome.nonblocking = (fcntl(fileno(stream), F_GETFL) & O_NONBLOCK) != 0;
   outcome.close_on_exec = (fcntl(fileno(stream), F_GETFD) & FD_CLOEXEC) != 0;
   if (fgets(outcome.content, sizeof outcome.content, stream) == nullptr) outcome.content[0] = '\0';
   fclose(stream);
-  return outcome;
 }
 
 struct ReadCall {
   std::string label;
-  std::function<Outcome(const char *path, SafeFileStatus *status)> call;
+  std::function<void(const char *path, SafeFileStatus *status, Outcome &outcome)> call;
 };
 
 // One way of asking for the checks, as a descriptor form and a stream form.
@@ -85,16 +84,16 @@ std::vector<ReadVariant> read_variants(uint32_t flags) {
 std::vector<ReadCall> read_calls(uint32_t flags) {
   std::vector<ReadCall> calls;
   for (const ReadVariant &variant : read_variants(flags)) {
-    calls.push_back({"safe_open_read" + variant.suffix,
-                     [open = variant.descriptor](const char *path, SafeFileStatus *s) {
-                       const int fd = open(path, s);
-                       return from_descriptor(fd, *s);
-                     }});
-    calls.push_back({"safe_fopen_read" + variant.suffix,
-                     [open = variant.stream](const char *path, SafeFileStatus *s) {
-                       FILE *stream = open(path, s);
-                       return from_stream(stream, *s);
-                     }});
+    calls.push_back(
+        {"safe_open_read" + variant.suffix,
+         [open = variant.descriptor](const char *path, SafeFileStatus *s, Outcome &outcome) {
+           from_descriptor(open(path, s), outcome);
+         }});
+    calls.push_back(
+        {"safe_fopen_read" + variant.suffix,
+         [open = variant.stream](const char *path, SafeFileStatus *s, Outcome &outcome) {
+           from_stream(open(path, s), outcome);
+         }});
   }
   return calls;
 }
@@ -157,9 +156,9 @@ TEST_P(ReadForms, EveryFormGivesTheSameVerdict) {
 
   for (const ReadCall &call : read_calls(c.flags)) {
     SCOPED_TRACE(call.label);
-    const auto outcome = run_in_child<Outcome>(RunAs::Self, [&] {
-      SafeFileStatus status = prefill;
-      return call.call(path.c_str(), &status);
+    const auto outcome = run_in_child<Outcome>(RunAs::Self, [&](Outcome &result) {
+      result.status = prefill;
+      call.call(path.c_str(), &result.status, result);
     });
     ASSERT_TRUE(outcome.has_value()) << "the call blocked or crashed";
     EXPECT_EQ(outcome->status, c.expected);
@@ -177,8 +176,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadForms, testing::ValuesIn(kReadCases), CaseNa
 // Only whether a handle came back: the terminal and FIFO checks look at what
 // the call did to the object, not at what it read.
 FormCall handle_of(const ReadCall &call) {
-  return
-      [&call](const char *path, SafeFileStatus *status) { return call.call(path, status).handle; };
+  return [&call](const char *path, SafeFileStatus *status) {
+    Outcome outcome{};
+    call.call(path, status, outcome);
+    return outcome.handle;
+  };
 }
 
 // A daemon that is pointed at a terminal must not come under the control of

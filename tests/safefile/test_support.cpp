@@ -190,20 +190,19 @@ std::optional<std::string> terminals_unavailable() {
 
 std::optional<TerminalOutcome> call_on_terminal(bool through_link, const FormCall &call) {
   const TempDir dir;
-  return run_in_child<TerminalOutcome>(RunAs::Self, [&]() {
-    TerminalOutcome outcome{false, SAFE_OK, false, 0};
+  return run_in_child<TerminalOutcome>(RunAs::Self, [&](TerminalOutcome &outcome) {
     // A forked child leads no process group, so it may start a session.
-    if (setsid() < 0) return outcome;
+    if (setsid() < 0) return;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     char name[64];
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
         ptsname_r(master, name, sizeof name) != 0) {
-      return outcome;
+      return;
     }
     std::string path = name;
     if (through_link) {
       path = dir / "terminal";
-      if (symlink(name, path.c_str()) != 0) return outcome;
+      if (symlink(name, path.c_str()) != 0) return;
     }
     outcome.ready = true;
     outcome.handle = call(path.c_str(), &outcome.status);
@@ -212,7 +211,6 @@ std::optional<TerminalOutcome> call_on_terminal(bool through_link, const FormCal
     // exits, so that the terminal is not hung up in between.
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     outcome.tty_error = tty < 0 ? errno : 0;
-    return outcome;
   });
 }
 
@@ -251,10 +249,9 @@ std::optional<FifoPeerOutcome> call_on_fifo_behind_link(PeerEnd waiting, const F
 
   std::optional<FifoPeerOutcome> outcome = FifoPeerOutcome{false, SAFE_OK, false, false};
   if (wait_until_peer_waits(peer)) {
-    outcome = run_in_child<FifoPeerOutcome>(RunAs::Self, [&]() {
-      FifoPeerOutcome called{true, SAFE_OK, false, false};
+    outcome = run_in_child<FifoPeerOutcome>(RunAs::Self, [&](FifoPeerOutcome &called) {
+      called.ready = true;
       called.handle = call(link.c_str(), &called.status);
-      return called;
     });
   }
   // Sent only once the call is over, so that whatever the call did to the

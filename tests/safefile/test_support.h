@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -78,13 +79,16 @@ bool run_child(RunAs who, const std::function<void(void *)> &body, void *result,
 
 // Runs body in a child process, so that a call that would block is ended by
 // an alarm instead of hanging the test run, and so that dropping to another
-// user leaves this process as it was. nullopt when the child did not finish.
+// user leaves this process as it was. body sets the fields of a result that
+// starts zeroed, padding and all: the whole object crosses a pipe, and a
+// copied one may carry padding that was never set, which the memory checker
+// then reports in the child's write. nullopt when the child did not finish.
 template <typename T>
-std::optional<T> run_in_child(RunAs who, const std::function<T()> &body) {
+std::optional<T> run_in_child(RunAs who, const std::function<void(T &result)> &body) {
   static_assert(std::is_trivially_copyable_v<T>, "the result crosses a pipe");
   T result{};
-  const bool finished = detail::run_child(
-      who, [&body](void *out) { *static_cast<T *>(out) = body(); }, &result, sizeof(T));
+  const auto fill = [&body](void *out) { body(*new (out) T()); };
+  const bool finished = detail::run_child(who, fill, &result, sizeof(T));
   if (!finished) return std::nullopt;
   return result;
 }

@@ -94,10 +94,9 @@ TEST_P(Unprivileged, ReportsWhatTheUserMayNotDo) {
   write_file(dir / "own/f", kOld, 0644);
   const std::string path = dir / c.path;
 
-  const auto outcome = run_in_child<Outcome>(RunAs::Unprivileged, [&] {
-    SafeFileStatus status = SAFE_OK;
-    const bool handle = c.call(path.c_str(), &status);
-    return Outcome{status, handle};
+  const auto outcome = run_in_child<Outcome>(RunAs::Unprivileged, [&](Outcome &result) {
+    result.status = SAFE_OK;
+    result.handle = c.call(path.c_str(), &result.status);
   });
   ASSERT_TRUE(outcome.has_value()) << "the child did not finish or could not change user";
   EXPECT_EQ(outcome->status, c.expected);
