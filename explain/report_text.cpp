@@ -319,6 +319,14 @@ std::string client_line(const Facts &facts) {
     out += "; this plug-in is not in " + escaped(facts.locator_folder.folder) +
            ", so the library never asks it";
   }
+  // The verdict is MIT's library's; on the same host Heimdal's clients may
+  // not look in the folder at all.
+  const HeimdalFacts &heimdal = facts.heimdal;
+  if (heimdal.installed && heimdal.error.empty() && !heimdal.asks_plugin) {
+    out +=
+        "; that is for MIT's clients: Heimdal's never ask this plug-in, as its plugin_dir "
+        "leaves the folder out";
+  }
   return out + "\n";
 }
 

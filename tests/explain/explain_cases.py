@@ -751,6 +751,7 @@ CASES = {
                  "krb5_conf.realm.kdc": ["kdc9.alpha.test", "10.0.0.9:88"],
                  "krb5_conf.after_decline.step": "krb5_conf"},
         "heimdal_asks": True,
+        "absent": ["that is for MIT's clients"],
     },
     # The plug-in declines with DNS look-ups off: krb5.conf's lines alone.
     "declines_krb5_conf_only": {
@@ -785,7 +786,9 @@ CASES = {
         "exit": 0,
         "text": ["plugin_dir: /usr\n",
                  "none of that is the folder of the plug-in, ",
-                 ": Heimdal's clients never ask it; add \"plugin_dir = "],
+                 ": Heimdal's clients never ask it; add \"plugin_dir = ",
+                 "that is for MIT's clients: Heimdal's never ask this plug-in, as its "
+                 "plugin_dir leaves the folder out\n"],
         "json": {"heimdal.plugin_dirs": ["/usr"], "heimdal.asks_plugin": False,
                  "heimdal.plugin_dir_set": True},
     },
