@@ -111,7 +111,7 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
 // The walk itself, inlined twice into lookup_from_cache, so that the
 // plug-in's, with no observer, has every step's report compiled away.
 [[gnu::always_inline]] inline krb5_error_code walk(const char *realm,
-                                                   enum locate_service_type service_type,
+                                                   services::ServiceType service_type,
                                                    int32_t socket_type, struct addrinfo **list_out,
                                                    const CacheLookupObserver *observer) {
   if (realm == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
@@ -145,7 +145,7 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
 }  // namespace
 
 // The plug-in's walk, which nobody watches, is the first copy.
-krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
+krb5_error_code lookup_from_cache(const char *realm, services::ServiceType service_type,
                                   int32_t socket_type, int32_t /*address_family*/,
                                   struct addrinfo **list_out, const CacheLookupObserver *observer) {
   if (observer == nullptr) return walk(realm, service_type, socket_type, list_out, nullptr);
