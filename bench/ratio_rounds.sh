@@ -39,7 +39,7 @@ one_process() {
   ZEL_BENCH_PLUGIN=$1 taskset -c "${ZEL_BENCH_CPUS:-2,3}" \
     "$root/testing/run_in_namespace.sh" \
     --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
-    "$build/bench/locator_bench" --benchmark_filter='^(realm_file|floor_|domain)' \
+    "$build/bench/locator_bench" --benchmark_filter='^(realm_file|floor_|domain|context_|required_)' \
     ${ZEL_BENCH_FLAGS:-} 2>/dev/null |
     awk '/^Cache-file paths against their floors/ { on = 1; getline; next }
          on && NF == 0 { on = 0 }
