@@ -56,11 +56,11 @@ for ((round = 0; round < rounds; round++)); do
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-printf '%-20s' case
+printf '%-24s' case
 for plugin in "${plugins[@]}"; do printf ' | %-28s' "$(basename "$(dirname "$plugin")")"; done
 echo
 awk '{ print $2 }' "$work/ratios" | sort -u | while read -r name; do
-  printf '%-20s' "$name"
+  printf '%-24s' "$name"
   for ((index = 0; index < ${#plugins[@]}; index++)); do
     awk -v i="$index" -v n="$name" '$1 == i && $2 == n { print $3 }' "$work/ratios" | sort -g |
       awk '{ v[NR] = $1 }
