@@ -9,6 +9,11 @@
 #     total, in the plug-in's own object, and inside the agent stand-in
 #     (everything the plug-in's calls into libquor.so.0 cost, C library
 #     included);
+#   - under valgrind's basic-block counter, which counts a rep-prefixed
+#     string instruction once however many bytes it moves, where callgrind
+#     counts every pass: the whole program run with COUNT and with 2 COUNT
+#     lookups, the difference divided by COUNT, since this tool cannot
+#     collect inside one function;
 #   - under strace -k: every system call whose stack passes measured_runs(),
 #     split by whether the stand-in is on the stack.
 #
@@ -65,6 +70,12 @@ callgrind_counts() {
     END { printf "%d %d %d\n", total, own, stand_in }' "$1"
 }
 
+# Instructions of the whole program, each rep-prefixed one counted once.
+rep_once_total() {
+  in_namespace valgrind --tool=exp-bbv --instr-count-only=yes --bb-out-file=/dev/null \
+    "$one_case" "$@" 2>&1 | sed -n 's/^==[0-9]*== #   Total instructions: //p'
+}
+
 # System calls inside measured_runs(): "path stand_in names", where names
 # lists each system call of the path with its count per lookup.
 strace_counts() {
@@ -97,9 +108,10 @@ strace_counts() {
 }
 
 cases=(realm_file_kdc floor_realm_file_kdc realm_file_kpasswd floor_realm_file_kpasswd
-  domain_controller floor_domain_controller agent_answer agent_declined unserved_type)
+  domain_controller floor_domain_controller agent_answer agent_declined unserved_type
+  context_realm_file_kdc required_realm_file_kdc)
 
-printf '%-26s %10s %10s %10s' case "Ir total" "Ir plug-in" "Ir stand-in"
+printf '%-26s %10s %10s %10s %10s' case "Ir total" "rep once" "Ir plug-in" "Ir stand-in"
 [ -z "$system_calls" ] || printf ' %9s %9s  %s' "sys path" "sys agent" "system calls of the path"
 echo
 for name in "${cases[@]}"; do
@@ -107,21 +119,23 @@ for name in "${cases[@]}"; do
     --compress-strings=no --compress-pos=no --callgrind-out-file="$work/$name.cg" \
     "$one_case" "$name" "$count"
   read -r total own stand_in < <(callgrind_counts "$work/$name.cg")
+  once=$(($(rep_once_total "$name" $((2 * count))) - $(rep_once_total "$name" "$count")))
   if [ -z "$system_calls" ]; then
-    awk -v n="$name" -v c="$count" -v t="$total" -v o="$own" -v s="$stand_in" 'BEGIN {
-      printf "%-26s %10.0f %10.0f %10.0f\n", n, t / c, o / c, s / c
+    awk -v n="$name" -v c="$count" -v t="$total" -v r="$once" -v o="$own" -v s="$stand_in" 'BEGIN {
+      printf "%-26s %10.0f %10.0f %10.0f %10.0f\n", n, t / c, r / c, o / c, s / c
     }'
     continue
   fi
   in_namespace strace -k -qq -o "$work/$name.strace" "$one_case" "$name" "$count"
   read -r path agent names < <(strace_counts "$work/$name.strace")
-  awk -v n="$name" -v c="$count" -v t="$total" -v o="$own" -v s="$stand_in" \
+  awk -v n="$name" -v c="$count" -v t="$total" -v r="$once" -v o="$own" -v s="$stand_in" \
     -v p="$path" -v a="$agent" -v l="$names" 'BEGIN {
-      printf "%-26s %10.0f %10.0f %10.0f %9.1f %9.1f  %s\n", n, t / c, o / c, s / c, p / c, a / c, l
+      printf "%-26s %10.0f %10.0f %10.0f %10.0f %9.1f %9.1f  %s\n", n, t / c, r / c, o / c, s / c, p / c, a / c, l
     }'
 done
 echo
 echo "Ir: instructions per lookup (callgrind counts each pass of a rep-prefixed"
 echo "string instruction, so memset of the $ZEL_LAYOUT_REALM_BUFFER_SIZE-byte per-realm buffer shows"
-echo "as about that many)."
+echo "as about that many); rep once: the same lookups with each such instruction"
+echo "counted once, as the processor retires it."
 echo "Ir stand-in${system_calls:+ and sys agent} belong to the agent stand-in, not the plug-in."

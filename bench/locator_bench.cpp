@@ -54,6 +54,28 @@ void lookup_loop(benchmark::State &state, const BenchSetup *setup, const LookupC
   state.SetItemsProcessed(state.iterations());
 }
 
+// A context of its own each time, with no agent session, as the Kerberos
+// library makes one for each server it looks for.
+void context_loop(benchmark::State &state, const BenchSetup *setup, const LookupCase *lookup) {
+  const BenchSetup::NoAgentSession no_session;
+  const krb5plugin_service_locate_ftable &table = setup->table();
+  const HeapTally tally;
+  for (auto _ : state) {
+    LookupOutcome outcome = run_context(table, *lookup);
+    benchmark::DoNotOptimize(outcome);
+  }
+  tally.report(state);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void required_loop(benchmark::State &state, const BenchSetup *setup, const FloorCase *floor) {
+  const BenchSetup::NoAgentSession no_session;
+  const HeapTally tally;
+  for (auto _ : state) run_required_work(setup->agent_calls(), *floor);
+  tally.report(state);
+  state.SetItemsProcessed(state.iterations());
+}
+
 void floor_loop(benchmark::State &state, const FloorCase *floor) {
   const HeapTally tally;
   for (auto _ : state) run_floor(*floor);
@@ -79,6 +101,12 @@ void register_benchmarks(const BenchSetup *setup) {
     benchmark::RegisterBenchmark(floor.name, floor_loop, &floor)
         ->ComputeStatistics("min", fastest_repetition);
   }
+  benchmark::RegisterBenchmark(kContextCase.name, context_loop, setup,
+                               find_lookup_case(kContextCase.lookup))
+      ->ComputeStatistics("min", fastest_repetition);
+  benchmark::RegisterBenchmark(kContextCase.required, required_loop, setup,
+                               find_floor_case(kContextCase.floor))
+      ->ComputeStatistics("min", fastest_repetition);
   const LookupCase &scaled = *find_lookup_case("realm_file_kdc");
   const FloorCase &scaled_floor = *find_floor_case("floor_realm_file_kdc");
   for (const int threads : thread_counts()) {
@@ -115,6 +143,7 @@ int main(int argc, char **argv) {
   try {
     setup = std::make_unique<BenchSetup>();
     for (const LookupCase &lookup : kLookupCases) setup->check(lookup);
+    setup->check_context();
     const CodeRange code = plugin_code_range(setup->plugin());
     watch_callers_in(code.begin, code.end);
   } catch (const std::exception &failure) {

@@ -7,7 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <charconv>
+
+#include "locator/agent_client.h"
 
 static_assert(kLookupSocketType == SOCK_DGRAM && kLookupFamily == AF_UNSPEC);
 
@@ -52,6 +57,49 @@ LookupOutcome run_lookup(const krb5plugin_service_locate_ftable &table, void *co
   const krb5_error_code result = table.lookup(context, lookup.type, lookup.realm, kLookupSocketType,
                                               kLookupFamily, count_address, &addresses);
   return {result, addresses};
+}
+
+LookupOutcome run_context(const krb5plugin_service_locate_ftable &table, const LookupCase &lookup) {
+  void *context = nullptr;
+  if (table.init(nullptr, &context) != 0) return {-1, 0};
+  const LookupOutcome outcome = run_lookup(table, context, lookup);
+  table.fini(context);
+  return outcome;
+}
+
+void run_required_work(const AgentCalls &agent, const FloorCase &floor) {
+  if (agent.is_self() == 1) return;
+  void **cell = static_cast<void **>(malloc(sizeof(void *)));
+  if (cell == nullptr) return;
+  *cell = nullptr;
+  (void)agent.session_open(kZelSessionKind, kZelSessionVersion, cell);
+
+  char buffer[cache_layout::kRealmBufferSize];
+  memset(buffer, 0, sizeof buffer);
+  floor_read(floor.files[0], buffer);
+  char *entry = static_cast<char *>(calloc(1, cache_layout::kEntryCopySize));
+  if (entry != nullptr) {
+    memcpy(entry, floor.host, strlen(floor.host));
+    char host[cache_layout::kHostSize];
+    memcpy(host, entry, strlen(entry) + 1);
+    free(entry);
+
+    struct addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = kLookupSocketType;
+    char port[16];
+    *std::to_chars(port, port + sizeof port - 1, floor.port).ptr = '\0';
+    struct addrinfo *list = nullptr;
+    if (getaddrinfo(host, port, &hints, &list) == 0) {
+      int addresses = 0;
+      for (const struct addrinfo *at = list; at != nullptr; at = at->ai_next) {
+        (void)count_address(&addresses, at->ai_socktype, at->ai_addr);
+      }
+      freeaddrinfo(list);
+    }
+  }
+  (void)agent.session_close(*cell);
+  free(cell);
 }
 
 void run_floor(const FloorCase &floor) {

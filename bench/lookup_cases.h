@@ -88,6 +88,27 @@ inline constexpr std::array<FloorCase, 3> kFloorCases = {{
      services::service_row(locate_service_kdc)->port},
 }};
 
+// The Kerberos library runs a whole context for every server it looks for:
+// init, one lookup and fini. Its per-realm case is held to the work that
+// this must do at least (run_required_work).
+struct ContextCase {
+  const char *name;
+  const char *lookup;    // the LookupCase it runs, on a context of its own
+  const char *required;  // the name of its required work
+  const char *floor;     // the FloorCase whose file and host that work takes
+};
+
+inline constexpr ContextCase kContextCase = {"context_realm_file_kdc", "realm_file_kdc",
+                                             "required_realm_file_kdc", "floor_realm_file_kdc"};
+
+// The agent client library's calls that init and fini make, from the copy
+// that the plug-in loaded.
+struct AgentCalls {
+  int32_t (*is_self)();
+  int32_t (*session_open)(int32_t kind, int32_t version, void **session);
+  int32_t (*session_close)(void *session);
+};
+
 // The socket type and family the Kerberos library passes for a UDP lookup.
 inline constexpr int kLookupSocketType = 2;  // SOCK_DGRAM
 inline constexpr int kLookupFamily = 0;      // AF_UNSPEC
@@ -106,5 +127,15 @@ LookupOutcome run_lookup(const krb5plugin_service_locate_ftable &table, void *co
 
 // One pass of the floor.
 void run_floor(const FloorCase &floor);
+
+// A whole context through the table: init, the lookup, fini.
+LookupOutcome run_context(const krb5plugin_service_locate_ftable &table, const LookupCase &lookup);
+
+// What a whole context must do at least, as run_context's floor: the agent
+// library's three calls and the context's cell; the floor's file reads into
+// a zeroed buffer of the per-realm size; the entry's heap copy and the host
+// copied out of it; the resolver on the port's text, every address handed
+// to a callback, and the list released.
+void run_required_work(const AgentCalls &agent, const FloorCase &floor);
 
 #endif  // BENCH_LOOKUP_CASES_H

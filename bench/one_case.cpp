@@ -8,24 +8,50 @@
 #include <stdlib.h>
 
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "bench/bench_setup.h"
 #include "bench/lookup_cases.h"
 
 namespace {
 
+enum class Kind { kLookup, kFloor, kContext, kRequired };
+
 struct CaseToRun {
   const BenchSetup *setup;
-  const LookupCase *lookup;  // exactly one of lookup and floor is set
-  const FloorCase *floor;
+  Kind kind;
+  const LookupCase *lookup;  // for a lookup or a context
+  const FloorCase *floor;    // for a floor or the required work
 };
 
 void run_once(const CaseToRun &run) {
-  if (run.lookup != nullptr) {
-    (void)run_lookup(run.setup->table(), run.setup->context(run.lookup->session), *run.lookup);
-  } else {
-    run_floor(*run.floor);
+  switch (run.kind) {
+    case Kind::kLookup:
+      (void)run_lookup(run.setup->table(), run.setup->context(run.lookup->session), *run.lookup);
+      break;
+    case Kind::kFloor:
+      run_floor(*run.floor);
+      break;
+    case Kind::kContext:
+      (void)run_context(run.setup->table(), *run.lookup);
+      break;
+    case Kind::kRequired:
+      run_required_work(run.setup->agent_calls(), *run.floor);
+      break;
   }
+}
+
+CaseToRun find_case(const BenchSetup &setup, std::string_view name) {
+  if (name == kContextCase.name) {
+    return {&setup, Kind::kContext, find_lookup_case(kContextCase.lookup), nullptr};
+  }
+  if (name == kContextCase.required) {
+    return {&setup, Kind::kRequired, nullptr, find_floor_case(kContextCase.floor)};
+  }
+  if (const LookupCase *lookup = find_lookup_case(name))
+    return {&setup, Kind::kLookup, lookup, nullptr};
+  return {&setup, Kind::kFloor, nullptr, find_floor_case(name)};
 }
 
 }  // namespace
@@ -42,12 +68,17 @@ int main(int argc, char **argv) {
   }
   try {
     const BenchSetup setup;
-    const CaseToRun run{&setup, find_lookup_case(argv[1]), find_floor_case(argv[1])};
+    const CaseToRun run = find_case(setup, argv[1]);
     if (run.lookup == nullptr && run.floor == nullptr) {
       fprintf(stderr, "locator_one_case: no case named %s\n", argv[1]);
       return 2;
     }
-    if (run.lookup != nullptr) setup.check(*run.lookup);
+    // A whole context opens no agent session, as in the timed loop; the
+    // agent cases' stand-in still reads its script on every call.
+    std::optional<BenchSetup::NoAgentSession> no_session;
+    if (run.kind == Kind::kContext || run.kind == Kind::kRequired) no_session.emplace();
+    if (run.kind == Kind::kLookup) setup.check(*run.lookup);
+    if (run.kind == Kind::kContext) setup.check_context();
     // The warm-up binds every lazy symbol and touches every page first.
     run_once(run);
     measured_runs(&run, strtol(argv[2], nullptr, 10));

@@ -70,17 +70,19 @@ void SummaryReporter::print_floors() const {
   printf("\nCache-file paths against their floors (CPU time per lookup)\n");
   printf("%-20s %11s %11s %7s   %11s %11s %7s\n", "case", "median ns", "floor", "ratio",
          "fastest ns", "floor", "ratio");
-  for (const FloorCase &floor : kFloorCases) {
-    const Sample *plugin_median = find(floor.floor_of, 1, "median");
-    const Sample *floor_median = find(floor.name, 1, "median");
-    const Sample *plugin_min = find(floor.floor_of, 1, "min");
-    const Sample *floor_min = find(floor.name, 1, "min");
-    if (!plugin_median || !floor_median || !plugin_min || !floor_min) continue;
-    printf("%-20s %11.1f %11.1f %7.3f   %11.1f %11.1f %7.3f\n", floor.floor_of,
-           plugin_median->cpu_ns, floor_median->cpu_ns,
-           plugin_median->cpu_ns / floor_median->cpu_ns, plugin_min->cpu_ns, floor_min->cpu_ns,
-           plugin_min->cpu_ns / floor_min->cpu_ns);
-  }
+  const auto row = [this](const char *name, const char *floor_name) {
+    const Sample *plugin_median = find(name, 1, "median");
+    const Sample *floor_median = find(floor_name, 1, "median");
+    const Sample *plugin_min = find(name, 1, "min");
+    const Sample *floor_min = find(floor_name, 1, "min");
+    if (!plugin_median || !floor_median || !plugin_min || !floor_min) return;
+    printf("%-20s %11.1f %11.1f %7.3f   %11.1f %11.1f %7.3f\n", name, plugin_median->cpu_ns,
+           floor_median->cpu_ns, plugin_median->cpu_ns / floor_median->cpu_ns, plugin_min->cpu_ns,
+           floor_min->cpu_ns, plugin_min->cpu_ns / floor_min->cpu_ns);
+  };
+  for (const FloorCase &floor : kFloorCases) row(floor.floor_of, floor.name);
+  // A whole context, against the work it must do.
+  row(kContextCase.name, kContextCase.required);
 }
 
 void SummaryReporter::print_heap() const {
@@ -95,6 +97,8 @@ void SummaryReporter::print_heap() const {
   };
   for (const LookupCase &lookup : kLookupCases) row(lookup.name);
   for (const FloorCase &floor : kFloorCases) row(floor.name);
+  row(kContextCase.name);
+  row(kContextCase.required);
 }
 
 void SummaryReporter::print_scaling(const std::string &name) const {

@@ -55,10 +55,11 @@ krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32
 /* The whole fallback: per-realm file, else the domain-controller file for the
  * agent's own domain, resolved on the service's port. ENOMEM when the
  * per-realm file's entry could not be copied. Each step is told to observer
- * as it happens, unless observer is null. */
-krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
-                                  int32_t socket_type, int32_t address_family,
-                                  struct addrinfo **list_out, const CacheLookupObserver *observer);
+ * as it happens, unless observer is null. service_type is the integer the
+ * host's enumeration is passed in, whatever its value. */
+krb5_error_code lookup_from_cache(const char *realm, unsigned int service_type, int32_t socket_type,
+                                  int32_t address_family, struct addrinfo **list_out,
+                                  const CacheLookupObserver *observer);
 
 #ifdef __cplusplus
 }

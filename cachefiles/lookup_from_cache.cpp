@@ -7,7 +7,6 @@
 
 #include "cachefiles/c_case.h"
 #include "cachefiles/cachefiles.h"
-#include "cachefiles/copy_cut.h"
 #include "cachefiles/layout.h"
 #include "support/services.h"
 
@@ -17,19 +16,30 @@ namespace {
 
 using cache_layout::kHostSize;
 using cache_layout::kLoweredRealmSize;
+using cache_layout::kPathSize;
 using services::ServiceRow;
 
 // The domain and controller files are read straight into the host buffer.
 static_assert(cache_layout::kNameFileBufferSize <= kHostSize);
 
+constexpr std::string_view kRealmPathPrefix = cache_layout::kRealmFilePathPrefix.view();
+
 // The agent names per-realm files with the realm lowered byte by byte, in
-// the C locale whatever the host's; cut at 255 characters while lowering,
-// in one pass over the realm.
-void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
-  memset(lowered, 0, sizeof lowered);
-  for (size_t i = 0; i + 1 < sizeof lowered && realm[i] != '\0'; ++i) {
+// the C locale whatever the host's, and cut at 255 characters: lowered
+// straight into the path after the folder's prefix, so the path is never
+// cut, in the one pass that also looks for a slash, which would lead the
+// path out of the agent's directory. True when the realm has one.
+bool lower_realm_into_path(char (&path)[kPathSize], const char *realm) {
+  memcpy(path, kRealmPathPrefix.data(), kRealmPathPrefix.size());
+  char *lowered = path + kRealmPathPrefix.size();
+  bool slash = false;
+  size_t i = 0;
+  for (; i + 1 < kLoweredRealmSize && realm[i] != '\0'; ++i) {
     lowered[i] = c_case::lower(realm[i]);
+    slash |= realm[i] == '/';
   }
+  lowered[i] = '\0';
+  return slash;
 }
 
 // One file of the walk: read, and told to the observer before anything in
@@ -48,17 +58,9 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
 // or ENOMEM when its entry could not be copied; KRB5_PLUGIN_NO_HANDLE when
 // it was not read and the domain files decide.
 [[gnu::always_inline]] inline krb5_error_code host_from_realm_file(
-    const char *lowered, const ServiceRow &service, char (&host)[kHostSize],
+    const char *path, bool slash, const ServiceRow &service, char (&host)[kHostSize],
     const CacheLookupObserver *observer) {
-  // The folder's prefix and at most 255 characters: never cut. Copied by
-  // hand because formatting costs more than the rest of the path work.
-  constexpr std::string_view prefix = cache_layout::kRealmFilePathPrefix.view();
-  char path[cache_layout::kPathSize];
-  memcpy(path, prefix.data(), prefix.size());
-  copy_cut(path + prefix.size(), cache_layout::kPathSize - prefix.size(), lowered);
-
-  // A slash would lead the path out of the agent's directory.
-  if (strchr(lowered, '/') != nullptr) {
+  if (slash) {
     if (observer != nullptr) {
       CacheFileStep step = {};
       step.path = path;
@@ -111,7 +113,7 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
 // The walk itself, inlined twice into lookup_from_cache, so that the
 // plug-in's, with no observer, has every step's report compiled away.
 [[gnu::always_inline]] inline krb5_error_code walk(const char *realm,
-                                                   enum locate_service_type service_type,
+                                                   services::ServiceType service_type,
                                                    int32_t socket_type, struct addrinfo **list_out,
                                                    const CacheLookupObserver *observer) {
   if (realm == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
@@ -123,12 +125,14 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
   const ServiceRow *service = services::service_row(service_type);
   if (service == nullptr) return KRB5KDC_ERR_SERVER_NOMATCH;
 
-  char lowered[kLoweredRealmSize];
-  lower_realm(lowered, realm);
+  char path[kPathSize];
+  const bool slash = lower_realm_into_path(path, realm);
+  const char *lowered = path + kRealmPathPrefix.size();
   if (observer != nullptr) observer->realm_lowered(observer->context, lowered);
 
   char host[kHostSize];
-  const krb5_error_code from_realm_file = host_from_realm_file(lowered, *service, host, observer);
+  const krb5_error_code from_realm_file =
+      host_from_realm_file(path, slash, *service, host, observer);
   // A passing memory shortage is the host's to report, never a wrong host.
   if (from_realm_file == ENOMEM) return ENOMEM;
   if (from_realm_file != 0 && !host_from_domain_files(lowered, *service, host, observer)) {
@@ -145,7 +149,7 @@ void lower_realm(char (&lowered)[kLoweredRealmSize], const char *realm) {
 }  // namespace
 
 // The plug-in's walk, which nobody watches, is the first copy.
-krb5_error_code lookup_from_cache(const char *realm, enum locate_service_type service_type,
+krb5_error_code lookup_from_cache(const char *realm, services::ServiceType service_type,
                                   int32_t socket_type, int32_t /*address_family*/,
                                   struct addrinfo **list_out, const CacheLookupObserver *observer) {
   if (observer == nullptr) return walk(realm, service_type, socket_type, list_out, nullptr);

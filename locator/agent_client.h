@@ -28,6 +28,11 @@ int32_t zelLocateService(void *session, const char *realm, uint32_t service_code
 
 #ifdef __cplusplus
 }
+
+// What the plug-in asks for when a session opens; what the two numbers
+// select is that library's business.
+inline constexpr int32_t kZelSessionKind = 1;
+inline constexpr int32_t kZelSessionVersion = 21;
 #endif
 
 #endif /* LOCATOR_AGENT_CLIENT_H */

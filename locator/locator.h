@@ -34,11 +34,18 @@ krb5_error_code locator_init(krb5_context context, void **slot);
 void locator_fini(void *cell);
 
 /* Reports every address of the service through callback; cell is the
- * context's LocatorCell. */
-krb5_error_code locator_lookup(void *cell, enum locate_service_type service_type, const char *realm,
+ * context's LocatorCell, service_type the integer the host's enumeration is
+ * passed in, whatever its value. */
+krb5_error_code locator_lookup(void *cell, unsigned int service_type, const char *realm,
                                int socket_type, int address_family,
                                int (*callback)(void *, int, struct sockaddr *),
                                void *callback_data);
+
+/* locator_lookup itself under the type the host's table gives it. */
+krb5_error_code locator_lookup_entry(void *cell, enum locate_service_type service_type,
+                                     const char *realm, int socket_type, int address_family,
+                                     int (*callback)(void *, int, struct sockaddr *),
+                                     void *callback_data);
 
 #ifdef __cplusplus
 }

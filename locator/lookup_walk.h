@@ -21,10 +21,12 @@ inline constexpr int32_t kAgentDeclined = 36;
 
 // Ask the agent, fall back to its cache files when it has no answer, and hand
 // every address to the host's callback until it says stop.
-[[gnu::always_inline]] inline krb5_error_code walk(
-    void *cell, enum locate_service_type service_type, const char *realm, int socket_type,
-    int address_family, int (*callback)(void *, int, struct sockaddr *), void *callback_data,
-    const LocatorObserver *observer) {
+[[gnu::always_inline]] inline krb5_error_code walk(void *cell, services::ServiceType service_type,
+                                                   const char *realm, int socket_type,
+                                                   int address_family,
+                                                   int (*callback)(void *, int, struct sockaddr *),
+                                                   void *callback_data,
+                                                   const LocatorObserver *observer) {
   krb5_error_code result = KRB5_PLUGIN_NO_HANDLE;
   // The agent knows two services; the master KDC is asked for as a KDC.
   const services::ServiceRow *service = services::service_row(service_type);

@@ -4,7 +4,7 @@
 
 #include "locator/lookup_walk.h"
 
-krb5_error_code locator_lookup_observed(void *cell, enum locate_service_type service_type,
+krb5_error_code locator_lookup_observed(void *cell, services::ServiceType service_type,
                                         const char *realm, int socket_type, int address_family,
                                         int (*callback)(void *, int, struct sockaddr *),
                                         void *callback_data, const LocatorObserver *observer) {

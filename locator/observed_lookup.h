@@ -31,8 +31,8 @@ typedef struct LocatorObserver {
 } LocatorObserver;
 
 /* locator_lookup, telling observer each step; observer is never null. */
-krb5_error_code locator_lookup_observed(void *cell, enum locate_service_type service_type,
-                                        const char *realm, int socket_type, int address_family,
+krb5_error_code locator_lookup_observed(void *cell, unsigned int service_type, const char *realm,
+                                        int socket_type, int address_family,
                                         int (*callback)(void *, int, struct sockaddr *),
                                         void *callback_data, const LocatorObserver *observer);
 

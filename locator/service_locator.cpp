@@ -7,5 +7,5 @@ constinit const krb5plugin_service_locate_ftable service_locator = {
     0,
     locator_init,
     locator_fini,
-    locator_lookup,
+    locator_lookup_entry,
 };

@@ -5,15 +5,6 @@
 #include "locator/agent_client.h"
 #include "locator/locator.h"
 
-namespace {
-
-// What the agent's client library expects to be asked for when a session
-// opens; what the two numbers select is that library's business.
-constexpr int32_t kSessionKind = 1;
-constexpr int32_t kSessionVersion = 21;
-
-}  // namespace
-
 // One session cell per Kerberos context; the agent's own process must not
 // ask itself for servers, so set-up declines there.
 krb5_error_code locator_init(krb5_context /*context*/, void **slot) {
@@ -24,7 +15,7 @@ krb5_error_code locator_init(krb5_context /*context*/, void **slot) {
   if (cell == nullptr) return ENOMEM;
   cell->session = nullptr;
   // Without a session every lookup goes to the cache files; that is no error.
-  (void)zelSessionOpen(kSessionKind, kSessionVersion, &cell->session);
+  (void)zelSessionOpen(kZelSessionKind, kZelSessionVersion, &cell->session);
   *slot = cell;
   return 0;
 }

@@ -3,7 +3,9 @@
 # Builds the project and runs the benchmarks described in BENCHMARKS.md:
 #   1. every lookup path through the loaded plug-in against its floor, heap
 #      calls per lookup, thread scaling (bench/locator_bench);
-#   2. instructions and system calls per lookup (bench/instructions.sh);
+#   2. instructions and system calls per lookup (bench/instructions.sh), and
+#      the ratios to the floors as the median over nine processes
+#      (bench/ratio_rounds.sh);
 #   3. where thread scaling stops (bench/scaling_profile.sh, needs perf);
 #   4. kinit through the plug-in against kinit through krb5.conf
 #      (bench/kinit_timing.sh).
@@ -25,6 +27,8 @@ testing/run_in_namespace.sh --layout "$build/layout_facts.env" \
   "$build/bench/locator_bench" "$@"
 echo
 bash bench/instructions.sh "$build"
+echo
+bash bench/ratio_rounds.sh "$build" 9 "$(cd "$build" && pwd)/locator/zel_srv_locator.so"
 echo
 bash bench/scaling_profile.sh "$build"
 echo

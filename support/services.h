@@ -12,8 +12,17 @@
 #include <stdint.h>
 
 #include <array>
+#include <type_traits>
 
 namespace services {
+
+// The service type as the host passes it: the integer that carries its C
+// enumeration (the C headers of the tree spell it unsigned int). A C caller
+// may pass any value of it, 258 say, where C++ could not hold that value in
+// the enumeration's own type without undefined behaviour; the plug-in takes
+// the integer and compares it.
+using ServiceType = unsigned int;
+static_assert(std::is_same_v<std::underlying_type_t<enum locate_service_type>, ServiceType>);
 
 struct ServiceRow {
   enum locate_service_type type;
@@ -31,11 +40,11 @@ inline constexpr std::array<ServiceRow, 3> kServices = {{
     {locate_service_kpasswd, 3, "KPASSWD:", 464, "kpasswd"},
 }};
 
-// The row for type, or null for a type the plug-in does not serve. The type
-// is compared as unsigned: whatever value a caller passes, only these match.
-constexpr const ServiceRow *service_row(enum locate_service_type type) {
+// The row for type, or null for a type the plug-in does not serve: whatever
+// value a caller passes, only these match.
+constexpr const ServiceRow *service_row(ServiceType type) {
   for (const ServiceRow &row : kServices) {
-    if (static_cast<uint32_t>(row.type) == static_cast<uint32_t>(type)) return &row;
+    if (static_cast<ServiceType>(row.type) == type) return &row;
   }
   return nullptr;
 }

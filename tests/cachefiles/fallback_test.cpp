@@ -515,9 +515,10 @@ TEST_P(UnservedType, NoMatchBeforeAnyFileIsRead) {
   EXPECT_THAT(answer.questions, IsEmpty());
 }
 
-// 0, kadmin, krb524 and the first value past kpasswd.
+// 0, kadmin, krb524, the first value past kpasswd, and one that the
+// enumeration's C++ type cannot hold, as a newer C host may pass.
 INSTANTIATE_TEST_SUITE_P(Types, UnservedType,
-                         ::testing::Values(0, locate_service_kadmin, locate_service_krb524, 6),
+                         ::testing::Values(0, locate_service_kadmin, locate_service_krb524, 6, 258),
                          [](const auto &info) { return "type_" + std::to_string(info.param); });
 
 class SocketType : public Fallback, public ::testing::WithParamInterface<int32_t> {};

@@ -11,13 +11,17 @@
 # executable; --fortified, on an optimised build, for fortified library calls
 # as well.
 #
-# usage: check_face.sh [--hardened [--fortified]] FILE
+# usage: check_face.sh [--hardened [--fortified [--compile-commands FILE]]] FILE
 set -euo pipefail
-hardened=0 fortified=0
+hardened=0 fortified=0 compile_commands=''
 while [ $# -gt 1 ]; do
   case $1 in
     --hardened) hardened=1 ;;
     --fortified) fortified=1 ;;
+    --compile-commands)
+      compile_commands=$2
+      shift
+      ;;
     *)
       echo "check_face.sh: unknown option $1" >&2
       exit 2
@@ -68,6 +72,30 @@ symbols=$(nm -D --defined-only "$so" | awk '{ print $2, $3 }')
 [ "$symbols" = "D service_locator" ] || [ "$symbols" = "R service_locator" ] ||
   fail "defines [${symbols//$'\n'/, }], expected only the data object service_locator"
 
+# Optimisation may leave no fortified call behind: with every size known
+# where the copy is compiled, the compiler checks it and calls the plain
+# function. Then the build's own compile lines (CMake's
+# compile_commands.json) are the proof: each must optimise and define
+# _FORTIFY_SOURCE as at least 1, by its last word on either.
+fortified_by_flags() {
+  awk '/^ *"command": / {
+    lines++; optimise = "-O0"; level = 0
+    for (i = 2; i <= NF; i++) {
+      word = $i
+      gsub(/^"|",?$/, "", word)
+      sub(/^-Wp,/, "", word)
+      if (word ~ /^-O/) optimise = word
+      else if (word ~ /^-D_FORTIFY_SOURCE(=|$)/) {
+        value = word
+        sub(/^-D_FORTIFY_SOURCE=?/, "", value)
+        level = value == "" ? 1 : value + 0
+      } else if (word == "-U_FORTIFY_SOURCE") level = 0
+    }
+    if (optimise == "-O0" || level < 1) unfortified++
+  }
+  END { exit !(lines > 0 && unfortified == 0) }' "$1"
+}
+
 if [ "$hardened" -eq 1 ]; then
   segments=$(readelf -lW "$so")
   grep -q '^ *GNU_RELRO ' <<<"$segments" || fail "has no GNU_RELRO segment"
@@ -97,9 +125,13 @@ if [ "$hardened" -eq 1 ]; then
   esac
   imports=$(nm -D --undefined-only "$so" | awk '{ sub(/@.*/, "", $2); print $2 }')
   grep -qx __stack_chk_fail <<<"$imports" || fail "does not import __stack_chk_fail"
-  if [ "$fortified" -eq 1 ]; then
-    grep -v -x __stack_chk_fail <<<"$imports" | grep -q '^__.*_chk$' ||
+  if [ "$fortified" -eq 1 ] && ! grep -v -x __stack_chk_fail <<<"$imports" | grep -q '^__.*_chk$'; then
+    if [ -z "$compile_commands" ]; then
       fail "imports no fortified call (__*_chk)"
+    else
+      fortified_by_flags "$compile_commands" ||
+        fail "imports no fortified call (__*_chk), and $compile_commands does not show every object fortified"
+    fi
   fi
 fi
 

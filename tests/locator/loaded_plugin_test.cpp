@@ -261,6 +261,11 @@ const std::vector<LookupCase> kLookupCases = {
      .script = agent_answers("0"),
      .service_type = 6,
      .result = KRB5_PLUGIN_NO_HANDLE},
+    // More than the enumeration's C++ type holds, as a newer C host may pass.
+    {.name = "type_258_not_served",
+     .script = agent_answers("0"),
+     .service_type = 258,
+     .result = KRB5_PLUGIN_NO_HANDLE},
     // The agent declines: the cache file is not read, nothing is released.
     {.name = "agent_status_36_declines",
      .script = agent_answers("36"),

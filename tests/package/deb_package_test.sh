@@ -138,8 +138,11 @@ explain=$root/usr/sbin/zel-locator-explain
 
 # Stripping for the package must keep the plug-in's outward face, and the
 # distribution's flags on top of the build's own must keep it hardened and
-# its calls fortified.
-"$source_dir/tests/locator/check_face.sh" --hardened --fortified "$plugin" || fail "the packaged plug-in's face"
+# its calls fortified, by an import or else by the package build's compile
+# lines.
+compile_commands=$(find "$src" -maxdepth 2 -path "$src/obj-*/compile_commands.json" -print -quit)
+"$source_dir/tests/locator/check_face.sh" --hardened --fortified \
+  ${compile_commands:+--compile-commands "$compile_commands"} "$plugin" || fail "the packaged plug-in's face"
 while read -r page; do
   packaged=$root/usr/share/man/man8/$(basename "$page").gz
   [ ! -f "$packaged" ] || zcat "$packaged" | cmp -s - "$src/$page" ||
