@@ -689,7 +689,7 @@ CASES = {
                  "  lookup SOCK_STREAM: 0, 1 address\n    AF_INET SOCK_STREAM 127.0.0.9 port 88\n",
                  "result: the plug-in handed out addresses, which the client does not use",
                  f"client: decided by {PLUGIN_DIR}/sssd_krb5_locator_plugin.so: the client sends "
-                 "its request to the addresses of that other plug-in, and never asks this one\n"],
+                 "its request to the addresses of that other plug-in, and never asks this one"],
         "absent": ["result: the plug-in handed out addresses\n"],
         "json": {"client.uses": "other_plugin",
                  "client.plugin": f"{PLUGIN_DIR}/sssd_krb5_locator_plugin.so",
@@ -705,7 +705,7 @@ CASES = {
         "text": ["  lookup SOCK_DGRAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses\n"
                  "  lookup SOCK_STREAM: KRB5_PLUGIN_NO_HANDLE, 0 addresses\n",
                  f"client: decided by {PLUGIN_DIR}/zel_srv_locator.so (this plug-in): the client "
-                 "sends its request to this plug-in's addresses\n"],
+                 "sends its request to this plug-in's addresses"],
         "absent": ["note: another locate plug-in decides"],
         "json": {"client.uses": "this_plugin", "client.plugin": f"{PLUGIN_DIR}/zel_srv_locator.so",
                  "other_locators.0.finished": True, "other_locators.0.fault": None},
