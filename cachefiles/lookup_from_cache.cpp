@@ -105,7 +105,7 @@ bool lower_realm_into_path(char (&path)[kPathSize], const char *realm) {
     return false;
   if (observer != nullptr) {
     observer->host_chosen(observer->context, host, CACHE_HOST_DOMAIN_CONTROLLER,
-                          static_cast<CacheEntryFound>(0), service.key, service.port);
+                          CACHE_ENTRY_UNSEARCHED, service.key, service.port);
   }
   return true;
 }

@@ -34,6 +34,7 @@ typedef struct CacheFileRead {
 
 /* What an entry search met: the entry, or which half of it was missing. */
 typedef enum CacheEntryFound {
+  CACHE_ENTRY_UNSEARCHED = 0, /* no text was searched: the domain controller's host */
   CACHE_ENTRY_FOUND = 1,
   CACHE_ENTRY_NO_KEY = 2,  /* the key is nowhere in the text */
   CACHE_ENTRY_NO_COMMA = 3 /* the key is there, but no comma follows its value */
@@ -63,7 +64,8 @@ typedef struct CacheLookupObserver {
   void (*file)(void *context, const CacheFileStep *step);
   void (*domain_compared)(void *context, const char *domain, int32_t matches);
   /* Told just before the host is resolved; entry is what the per-realm
-   * file's entry search met, 0 for the domain controller. */
+   * file's entry search met, CACHE_ENTRY_UNSEARCHED for the domain
+   * controller. */
   void (*host_chosen)(void *context, const char *host, CacheHostSource source,
                       CacheEntryFound entry, const char *key, int32_t port);
   void (*resolved)(void *context, int32_t socket_type, int32_t resolver_error,

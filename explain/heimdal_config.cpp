@@ -128,10 +128,10 @@ void take_lines(const std::string &text, HeimdalFacts &facts, bool &done) {
 }  // namespace
 
 bool names_folder(const std::vector<std::string> &folders, const std::string &plugin_folder) {
-  struct stat ours {};
+  struct stat ours = {};
   if (stat(plugin_folder.c_str(), &ours) != 0) return false;
   for (const std::string &folder : folders) {
-    struct stat named {};
+    struct stat named = {};
     if (stat(folder.c_str(), &named) == 0 && named.st_dev == ours.st_dev &&
         named.st_ino == ours.st_ino)
       return true;

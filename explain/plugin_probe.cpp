@@ -42,7 +42,8 @@ std::string loaded_agent_library() {
   if (handle == nullptr) return "";
   struct link_map *map = nullptr;
   std::string path;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
+  if (dlinfo(handle, RTLD_DI_LINKMAP, static_cast<void *>(&map)) == 0 && map != nullptr &&
+      map->l_name != nullptr) {
     path = map->l_name;
   }
   dlclose(handle);

@@ -90,7 +90,7 @@ TEST_P(EntryTable, FindEntryValue) {
   std::vector<char> text = text_buffer();
   char sentinel = 0;
   char *value = &sentinel;  // anything but null
-  CacheEntryFound found = static_cast<CacheEntryFound>(0);
+  CacheEntryFound found = CACHE_ENTRY_UNSEARCHED;
 
   {
     heap_seam::Watch watch;
@@ -121,7 +121,7 @@ TEST_P(EntryTable, SelectHost) {
   std::vector<char> text = text_buffer();
   char host[kHostSize];
   memset(host, 'X', sizeof host);
-  CacheEntryFound found = static_cast<CacheEntryFound>(0);
+  CacheEntryFound found = CACHE_ENTRY_UNSEARCHED;
 
   {
     heap_seam::Watch watch;
