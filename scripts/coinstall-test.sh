@@ -19,16 +19,8 @@ work=$(mktemp -d /tmp/zel-coinstall.XXXXXX)
 # apt's downloads are made by its own user.
 chmod 0755 "$work"
 
-current='' started=0
-trap '[ -z "$current" ] || echo "=== $current: failed after $((SECONDS - started)) s" >&2' EXIT
-step() {
-  current=$1 started=$SECONDS
-  shift
-  echo "=== $current"
-  "$@"
-  echo "=== $current: $((SECONDS - started)) s"
-  current=''
-}
+# shellcheck source=steps.sh
+source scripts/steps.sh
 
 install_packages() {
   export DEBIAN_FRONTEND=noninteractive

@@ -28,18 +28,8 @@ build_dir=${ZEL_BUILD_DIR:-build}-$arch
 jobs=${ZEL_JOBS:-$(nproc)}
 
 failed=()
-current='' started=0
-trap '[ -z "$current" ] || echo "=== $current: failed after $((SECONDS - started)) s" >&2' EXIT
-
-# step NAME COMMAND...: a failing step ends the run.
-step() {
-  current=$1 started=$SECONDS
-  shift
-  echo "=== $current"
-  "$@"
-  echo "=== $current: $((SECONDS - started)) s"
-  current=''
-}
+# shellcheck source=steps.sh
+source scripts/steps.sh
 
 # test_step NAME CTEST_ARGS...: a failing test run is counted, and the next
 # one still runs.

@@ -16,16 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZEL_JOBS:-$(nproc)}
 
-current='' started=0
-trap '[ -z "$current" ] || echo "=== $current: failed after $((SECONDS - started)) s" >&2' EXIT
-step() {
-  current=$1 started=$SECONDS
-  shift
-  echo "=== $current"
-  "$@"
-  echo "=== $current: $((SECONDS - started)) s"
-  current=''
-}
+# shellcheck source=steps.sh
+source scripts/steps.sh
 
 install_packages() {
   export DEBIAN_FRONTEND=noninteractive
