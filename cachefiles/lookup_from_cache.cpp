@@ -2,6 +2,7 @@
 #include <alloca.h>
 #include <errno.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string_view>
 
@@ -42,6 +43,14 @@ bool lower_realm_into_path(char (&path)[kPathSize], const char *realm) {
   return slash;
 }
 
+constexpr auto kStateDirPath = cache_layout::join<cache_layout::kStateDir>();
+
+// A failed open says ENOENT alike for a missing file and a missing folder;
+// only a watcher asks which, so the plug-in's walk never pays for it.
+bool state_dir_absent() {
+  return access(kStateDirPath.c_str(), F_OK) != 0 && errno == ENOENT;
+}
+
 // One file of the walk: read, and told to the observer before anything in
 // it is changed. The step is made only when someone watches.
 [[gnu::always_inline]] inline int32_t read_observed(const char *path, char *buffer, int32_t size,
@@ -49,7 +58,8 @@ bool lower_realm_into_path(char (&path)[kPathSize], const char *realm) {
   if (observer == nullptr) return read_cache_file(path, buffer, size, nullptr);
   CacheFileRead read;
   const int32_t taken = read_cache_file(path, buffer, size, &read);
-  const CacheFileStep step = {path, 1, size, read, taken == 1 ? buffer : nullptr};
+  const int32_t folder_absent = read.status == SAFE_NOT_FOUND && state_dir_absent() ? 1 : 0;
+  const CacheFileStep step = {path, 1, size, read, taken == 1 ? buffer : nullptr, folder_absent};
   observer->file(observer->context, &step);
   return taken;
 }

@@ -55,6 +55,8 @@ typedef struct CacheFileStep {
   int32_t size;  /* the buffer it is read into: a file must be shorter */
   CacheFileRead read;
   const char *text; /* the text taken in, terminated; null when refused */
+  /* 1: not found because the agent's state folder is not there either */
+  int32_t state_dir_absent;
 } CacheFileStep;
 
 /* Every slot must be set; the pointers passed live only during the call. */

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "explain/fallback_trace.h"
 
-#include <errno.h>
 #include <netdb.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
 
 #include "cachefiles/cachefiles.h"
-#include "cachefiles/layout.h"
 #include "explain/address_fact.h"
 #include "explain/cache_file_check.h"
 #include "explain/plugin_probe.h"
@@ -20,6 +17,7 @@ namespace {
 
 // What one lookup_from_cache told, step by step.
 struct Walk {
+  bool state_dir_missing = false;
   std::string lowered_realm;
   std::vector<FileFact> files;
   std::optional<std::string> domain_text;
@@ -44,6 +42,7 @@ void on_realm_lowered(void *context, const char *lowered) {
 
 void on_file(void *context, const CacheFileStep *step) {
   walk_of(context).files.push_back(file_fact(*step));
+  if (step->state_dir_absent != 0) walk_of(context).state_dir_missing = true;
 }
 
 void on_domain_compared(void *context, const char *domain, int32_t matches) {
@@ -114,6 +113,7 @@ bool same_walk(const Walk &a, const Walk &b) {
 
 // The first lookup's walk stands for both.
 void take_walk(const Walk &walk, FallbackFacts &facts) {
+  facts.state_dir_missing = walk.state_dir_missing;
   facts.lowered_realm = walk.lowered_realm;
   facts.files = walk.files;
   facts.domain_text = walk.domain_text;
@@ -123,12 +123,6 @@ void take_walk(const Walk &walk, FallbackFacts &facts) {
   facts.host = walk.host;
   facts.port = walk.port;
   facts.whole_text_reason = walk.whole_text_reason;
-}
-
-// Looked at apart from the walk, which never asks about the folder itself.
-bool state_dir_missing() {
-  struct stat record = {};
-  return stat(std::string(cache_layout::kStateDir).c_str(), &record) != 0 && errno == ENOENT;
 }
 
 // The host's IPv6 addresses, numeric, in the resolver's order.
@@ -164,6 +158,5 @@ FallbackFacts trace_fallback(const std::string &realm, const services::ServiceRo
   const bool unresolved = std::any_of(facts.resolve_errors.begin(), facts.resolve_errors.end(),
                                       [](const std::string &error) { return !error.empty(); });
   if (unresolved) facts.ipv6_addresses = ipv6_addresses(facts.host);
-  facts.state_dir_missing = state_dir_missing();
   return facts;
 }
