@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +22,13 @@ constexpr char kSymbol[] = "service_locator";
 // Set by the build from the Kerberos library's version.
 constexpr bool kAsksByName = ZEL_KRB5_ASKS_PLUGINS_BY_NAME != 0;
 
+// The Kerberos library loads only objects of its own process's class: a
+// 32-bit process skips a 64-bit object in its folder, and the other way.
+constexpr unsigned char kOwnClass = sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32;
+using Header = ElfW(Ehdr);
+using SectionHeader = ElfW(Shdr);
+using Symbol = ElfW(Sym);
+
 // A table of count entries of T at offset, wholly inside the object.
 template <typename T>
 const T *table_at(const unsigned char *bytes, size_t size, uint64_t offset, uint64_t count) {
@@ -29,15 +37,15 @@ const T *table_at(const unsigned char *bytes, size_t size, uint64_t offset, uint
 }
 
 // Whether one symbol table, with its string table, defines the symbol.
-bool table_defines(const unsigned char *bytes, size_t size, const Elf64_Shdr &symbols,
-                   const Elf64_Shdr &strings) {
-  if (symbols.sh_entsize != sizeof(Elf64_Sym)) return false;
+bool table_defines(const unsigned char *bytes, size_t size, const SectionHeader &symbols,
+                   const SectionHeader &strings) {
+  if (symbols.sh_entsize != sizeof(Symbol)) return false;
   const auto *syms =
-      table_at<Elf64_Sym>(bytes, size, symbols.sh_offset, symbols.sh_size / sizeof(Elf64_Sym));
+      table_at<Symbol>(bytes, size, symbols.sh_offset, symbols.sh_size / sizeof(Symbol));
   const auto *names = table_at<char>(bytes, size, strings.sh_offset, strings.sh_size);
   if (syms == nullptr || names == nullptr) return false;
-  for (uint64_t i = 0; i < symbols.sh_size / sizeof(Elf64_Sym); ++i) {
-    const Elf64_Sym &sym = syms[i];
+  for (uint64_t i = 0; i < symbols.sh_size / sizeof(Symbol); ++i) {
+    const Symbol &sym = syms[i];
     if (sym.st_shndx == SHN_UNDEF || sym.st_name >= strings.sh_size) continue;
     const size_t room = strings.sh_size - sym.st_name;
     if (strnlen(names + sym.st_name, room) == sizeof kSymbol - 1 &&
@@ -69,12 +77,11 @@ bool file_defines_service_locator(const std::string &path) {
 }  // namespace
 
 bool elf_defines_service_locator(const unsigned char *bytes, size_t size) {
-  if (size < sizeof(Elf64_Ehdr) || memcmp(bytes, ELFMAG, SELFMAG) != 0 ||
-      bytes[EI_CLASS] != ELFCLASS64)
+  if (size < sizeof(Header) || memcmp(bytes, ELFMAG, SELFMAG) != 0 || bytes[EI_CLASS] != kOwnClass)
     return false;
-  const auto *header = reinterpret_cast<const Elf64_Ehdr *>(bytes);
-  if (header->e_shentsize != sizeof(Elf64_Shdr)) return false;
-  const auto *sections = table_at<Elf64_Shdr>(bytes, size, header->e_shoff, header->e_shnum);
+  const auto *header = reinterpret_cast<const Header *>(bytes);
+  if (header->e_shentsize != sizeof(SectionHeader)) return false;
+  const auto *sections = table_at<SectionHeader>(bytes, size, header->e_shoff, header->e_shnum);
   if (sections == nullptr) return false;
   for (uint16_t i = 0; i < header->e_shnum; ++i) {
     // The dynamic symbol table is what the loader's dlsym looks in.

@@ -13,8 +13,8 @@
 // order; the one that is plugin_path's file is marked as this plug-in.
 LocatorFolderFacts scan_locator_folder(const std::string &folder, const std::string &plugin_path);
 
-// Whether the ELF object in bytes defines the symbol service_locator; pure,
-// so that any bytes may be fed to it.
+// Whether the ELF object in bytes, of this process's class, defines the
+// symbol service_locator; pure, so that any bytes may be fed to it.
 bool elf_defines_service_locator(const unsigned char *bytes, size_t size);
 
 #endif  // EXPLAIN_LOCATOR_SCAN_H
