@@ -129,6 +129,9 @@ if [ -n "$timed" ]; then
     awk -F' [|] ' '$2 ~ /^[0-9.]+ \(/ { print $1, $2 }' |
     sed 's/ *(\([0-9.]*\) to \([0-9.]*\), \([0-9]*\))$/ \1 \2 \3/; s/  */ /g' >"$work/times"
 fi
+for part in counts ${heap:+heap} ${timed:+times}; do
+  [ -s "$work/$part" ] || { echo "write_tables: the $part came out empty" >&2; exit 1; }
+done
 load_end=$(load)
 date_end=$(date -u '+%H:%M')
 
