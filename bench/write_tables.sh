@@ -29,13 +29,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 
 # The command as given, for the stamp; paths inside the tree relative to it.
+shell_word() {
+  if [[ $1 =~ ^[A-Za-z0-9_./,:=+-]+$ ]]; then echo "$1"; else printf '%q\n' "$1"; fi
+}
 command_line() {
   local variable word line=''
   for variable in ZEL_BENCH_CPUS ZEL_BENCH_PLUGIN ZEL_BENCH_FLAGS ZEL_BUILD_DIR; do
-    [ -z "${!variable:-}" ] || line+="$variable=$(printf %q "${!variable#"$root"/}") "
+    [ -z "${!variable:-}" ] || line+="$variable=$(shell_word "${!variable#"$root"/}") "
   done
   line+="bash bench/write_tables.sh"
-  for word in "$@"; do line+=" $(printf %q "${word#"$root"/}")"; done
+  for word in "$@"; do line+=" $(shell_word "${word#"$root"/}")"; done
   echo "$line"
 }
 command=$(command_line "$@")
