@@ -107,10 +107,8 @@ strace_counts() {
     }' "$1"
 }
 
-cases=(realm_file_kdc floor_realm_file_kdc realm_file_kpasswd floor_realm_file_kpasswd
-  domain_controller floor_domain_controller agent_answer agent_declined unserved_type
-  context_realm_file_kdc required_realm_file_kdc)
-
+mapfile -t cases < <("$one_case" --list | cut -d" " -f1)
+[ ${#cases[@]} -gt 0 ] || { echo "instructions: $one_case lists no case" >&2; exit 1; }
 printf '%-26s %10s %10s %10s %10s' case "Ir total" "rep once" "Ir plug-in" "Ir stand-in"
 [ -z "$system_calls" ] || printf ' %9s %9s  %s' "sys path" "sys agent" "system calls of the path"
 echo

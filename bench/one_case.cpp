@@ -4,6 +4,10 @@
 // exactly those runs (bench/instructions.sh).
 //
 // usage: locator_one_case CASE COUNT
+//        locator_one_case --list
+// --list prints every case, one a line, each path followed by its floor: the
+// name, then the name of the floor it is held to, if it has one. The scripts take
+// the cases from here rather than keep a list of their own.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -54,6 +58,30 @@ CaseToRun find_case(const BenchSetup &setup, std::string_view name) {
   return {&setup, Kind::kFloor, nullptr, find_floor_case(name)};
 }
 
+// The floor a lookup case is held to, or nullptr.
+const char *floor_of(std::string_view name) {
+  for (const FloorCase &floor : kFloorCases) {
+    if (name == floor.floor_of) return floor.name;
+  }
+  return nullptr;
+}
+
+// Each path next to its floor, as the tables read.
+void list_cases() {
+  for (const LookupCase &lookup : kLookupCases) {
+    const char *floor = floor_of(lookup.name);
+    if (floor == nullptr) {
+      printf("%s\n", lookup.name);
+    } else {
+      printf("%s %s\n%s\n", lookup.name, floor, floor);
+    }
+  }
+  for (const FloorCase &floor : kFloorCases) {
+    if (find_lookup_case(floor.floor_of) == nullptr) printf("%s\n", floor.name);
+  }
+  printf("%s %s\n%s\n", kContextCase.name, kContextCase.required, kContextCase.required);
+}
+
 }  // namespace
 
 // Not inlined and not mangled: callgrind toggles collection on its name.
@@ -62,8 +90,12 @@ extern "C" __attribute__((noinline)) void measured_runs(const CaseToRun *run, lo
 }
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+    list_cases();
+    return 0;
+  }
   if (argc != 3) {
-    fprintf(stderr, "usage: %s CASE COUNT\n", argv[0]);
+    fprintf(stderr, "usage: %s CASE COUNT\n       %s --list\n", argv[0], argv[0]);
     return 2;
   }
   try {

@@ -3,9 +3,10 @@
 # Builds the project and runs the benchmarks described in BENCHMARKS.md:
 #   1. every lookup path through the loaded plug-in against its floor, heap
 #      calls per lookup, thread scaling (bench/locator_bench);
-#   2. instructions and system calls per lookup (bench/instructions.sh), and
-#      the ratios to the floors as the median over nine processes
-#      (bench/ratio_rounds.sh);
+#   2. the tables that lead BENCHMARKS.md, written into this platform's block
+#      there (bench/write_tables.sh): instructions, system calls and heap
+#      calls per lookup, and the ratios to the floors, in instructions and as
+#      the median time over nine processes;
 #   3. where thread scaling stops (bench/scaling_profile.sh, needs perf);
 #   4. kinit through the plug-in against kinit through krb5.conf
 #      (bench/kinit_timing.sh).
@@ -26,9 +27,7 @@ testing/run_in_namespace.sh --layout "$build/layout_facts.env" \
   --agent-lib "$PWD/$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
   "$build/bench/locator_bench" "$@"
 echo
-bash bench/instructions.sh "$build"
-echo
-bash bench/ratio_rounds.sh "$build" 9 "$(cd "$build" && pwd)/locator/zel_srv_locator.so"
+bash bench/write_tables.sh --rounds 9 "$build"
 echo
 bash bench/scaling_profile.sh "$build"
 echo
