@@ -4,10 +4,13 @@
 # clang-tidy finding in the production code, any shellcheck finding in a
 # tracked shell script, and any source without its licence line. Runs from
 # any folder, in a clone or in an unpacked source package; touches nothing in
-# the tree.
+# the tree. With --list it prints, check by check, the files it would
+# check, and checks nothing.
 # ZEL_JOBS sets how many clang-tidy runs go at once (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+list_only=''
+[ "${1:-}" = --list ] && list_only=1
 jobs=${ZEL_JOBS:-$(nproc)}
 failed=()
 
@@ -51,8 +54,43 @@ none() {
   failed+=("$1")
 }
 
-step "clang-format"
 mapfile -t sources < <(matching '*.c' '*.cc' '*.cpp' '*.h')
+mapfile -t production < <(matching 'locator/*.cpp' 'cachefiles/*.cpp' 'safefile/*.cpp' \
+  'support/*.cpp' 'explain/*.cpp' 'buildtools/*.cpp' | grep -v '/.*/')
+# By extension, and by a shell in the first line for scripts without one.
+mapfile -t scripts < <(
+  for file in "${all_files[@]}"; do
+    case $file in
+      *.sh) echo "$file" ;;
+      *) [ -f "$file" ] && head -n 1 "$file" | grep -qE '^#!.*\b(ba|da)?sh\b' && echo "$file" ;;
+    esac
+  done
+)
+# Every source, header, script, CMake file and man page says its licence
+# near the top, where a reader and the packaging tools look for it.
+mapfile -t licensed < <(
+  {
+    matching '*.c' '*.cc' '*.cpp' '*.h' '*.sh' '*.py' '*.cmake' '*.map' '*.8' \
+      '*CMakeLists.txt' debian/rules 'debian/tests/*' | grep -vx debian/tests/control
+    printf '%s\n' "${scripts[@]}"
+  } | sort -u
+)
+
+# "CHECK FILE" a line.
+list() {
+  local check=$1 file
+  shift
+  for file in "$@"; do printf '%s %s\n' "$check" "$file"; done
+}
+if [ -n "$list_only" ]; then
+  list clang-format "${sources[@]}"
+  list clang-tidy "${production[@]}"
+  list shellcheck "${scripts[@]}"
+  list licence "${licensed[@]}"
+  exit 0
+fi
+
+step "clang-format"
 if [ ${#sources[@]} -eq 0 ]; then
   none "C or C++ files"
 else
@@ -65,8 +103,6 @@ work=$(mktemp -d /tmp/zel-lint.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cmake -S . -B "$work" -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; exit 1; }
-mapfile -t production < <(matching 'locator/*.cpp' 'cachefiles/*.cpp' 'safefile/*.cpp' \
-  'support/*.cpp' 'explain/*.cpp' 'buildtools/*.cpp' | grep -v '/.*/')
 [ ${#production[@]} -gt 0 ] || none "production code"
 printf '%s\0' "${production[@]}" |
   xargs -0 -n 4 -P "$jobs" clang-tidy -p "$work" --quiet --warnings-as-errors='*' \
@@ -75,15 +111,6 @@ printf '%s\0' "${production[@]}" |
 grep -v 'warnings\? generated\.$' "$work/tidy.err" >&2 || true
 
 step "shellcheck"
-# By extension, and by a shell in the first line for scripts without one.
-mapfile -t scripts < <(
-  for file in "${all_files[@]}"; do
-    case $file in
-      *.sh) echo "$file" ;;
-      *) [ -f "$file" ] && head -n 1 "$file" | grep -qE '^#!.*\b(ba|da)?sh\b' && echo "$file" ;;
-    esac
-  done
-)
 if [ ${#scripts[@]} -eq 0 ]; then
   none "shell scripts"
 else
@@ -91,15 +118,6 @@ else
 fi
 
 step "licence lines"
-# Every source, header, script, CMake file and man page says its licence
-# near the top, where a reader and the packaging tools look for it.
-mapfile -t licensed < <(
-  {
-    matching '*.c' '*.cc' '*.cpp' '*.h' '*.sh' '*.py' '*.cmake' '*.map' '*.8' \
-      '*CMakeLists.txt' debian/rules 'debian/tests/*' | grep -vx debian/tests/control
-    printf '%s\n' "${scripts[@]}"
-  } | sort -u
-)
 unlicensed=()
 for file in "${licensed[@]}"; do
   head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT' || unlicensed+=("$file")

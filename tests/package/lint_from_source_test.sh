@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # scripts/lint.sh in an unpacked source package, which has no .git, must
-# check the very files it checks in the clone; in a tree that holds nothing
-# but itself it must fail on the empty lists rather than pass.
+# check the very files it checks in the clone (its --list, check by check:
+# whether they pass is the test command's own lint step); in a tree that
+# holds nothing but itself it must fail on the empty lists rather than pass.
 #
 # usage: lint_from_source_test.sh SOURCE_DIR
 set -euo pipefail
@@ -26,13 +27,15 @@ copy_clean_tree "$source_dir" "$work/zel-srv-locator-$version"
 dpkg-source -x "$work/zel-srv-locator_$version.dsc" "$work/unpacked" >>"$work/source.log" 2>&1 ||
   { cat "$work/source.log" >&2; exit 1; }
 
-# The last line counts the files of every check.
-in_clone=$(bash "$source_dir/scripts/lint.sh" 2>&1 | tail -n 1)
-in_source_package=$(bash "$work/unpacked/scripts/lint.sh" 2>&1 | tail -n 1)
-echo "clone:          $in_clone"
-echo "source package: $in_source_package"
-[[ $in_clone == "lint: clean ("* ]] || fail "lint in the clone: $in_clone"
-[ "$in_source_package" = "$in_clone" ] || fail "lint in the unpacked source package checked other files"
+bash "$source_dir/scripts/lint.sh" --list >"$work/clone.list"
+bash "$work/unpacked/scripts/lint.sh" --list >"$work/source-package.list"
+for check in clang-format clang-tidy shellcheck licence; do
+  count=$(grep -c "^$check " "$work/clone.list" || true)
+  echo "$check: $count files in the clone"
+  [ "$count" -gt 0 ] || fail "lint checks no file with $check in the clone"
+done
+diff -u "$work/clone.list" "$work/source-package.list" ||
+  fail "lint in the unpacked source package would check other files (- clone, + source package)"
 
 mkdir -p "$work/empty/scripts"
 cp "$source_dir/scripts/lint.sh" "$work/empty/scripts/"

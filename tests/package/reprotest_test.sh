@@ -10,6 +10,9 @@
 # reprotest must be given, and this test uses no sudo; it is left out by name
 # so that reprotest does not leave it out by itself. Where no user namespace
 # can be made, domain_host is left out as well, and the test says so.
+# Both builds leave the unit tests out (nocheck): they write nothing into a
+# package, whose bytes are the same with and without them, and
+# package.deb already builds with them.
 #
 # usage: reprotest_test.sh SOURCE_DIR
 set -euo pipefail
@@ -37,7 +40,9 @@ if ! why=$(unshare -r true 2>&1); then
 fi
 # The control build runs on one CPU unless told otherwise.
 status=0
-(cd "$work/src" && reprotest "${left_out[@]}" --min-cpus="${ZEL_JOBS:-$(nproc)}" . -- null) \
+without_tests='_.str_replace.build_command("dpkg-buildpackage", "DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck")'
+(cd "$work/src" && reprotest "${left_out[@]}" --min-cpus="${ZEL_JOBS:-$(nproc)}" \
+  --auto-preset-expr="$without_tests" . -- null) \
   >"$work/reprotest.log" 2>&1 || status=$?
 # What reprotest concluded; on a difference, diffoscope's report too.
 sed -n '/^=\{3,\}$/,$p' "$work/reprotest.log"
