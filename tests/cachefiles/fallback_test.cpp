@@ -21,9 +21,9 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
+#include "testing/seams/open_seam.h"
+#include "testing/seams/resolve_seam.h"
 #include "testing/state_dir.h"
-#include "tests/cachefiles/open_seam.h"
-#include "tests/cachefiles/resolve_seam.h"
 #include "tests/cachefiles/test_files.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
 #include "testing/heap_in_use.h"
-#include "testing/heap_seam.h"
+#include "testing/seams/heap_seam.h"
+#include "testing/seams/resolve_seam.h"
 #include "testing/state_dir.h"
-#include "tests/cachefiles/resolve_seam.h"
 #include "tests/cachefiles/test_files.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "safefile/safefile.h"
-#include "testing/large_file_names.h"
+#include "testing/seams/large_file_names.h"
 #include "tests/safefile/test_support.h"
 
 namespace {
