@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
+#include "testing/fixtures/namespace_test.h"
 #include "testing/heap_in_use.h"
-#include "tests/hardening/namespace_test.h"
 
 namespace hardening {
 namespace {
