@@ -2,8 +2,6 @@
 #include "bench/cache_fixture.h"
 #include "support/services.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "testing/files.h"
@@ -16,8 +14,7 @@ namespace {
 // the first must not swap the file under the first one's lookups, which the
 // verified open would rightly refuse.
 bool holds(const std::string &path, const std::string &text) {
-  std::ifstream in(path, std::ios::binary);
-  return in && std::string(std::istreambuf_iterator<char>(in), {}) == text;
+  return zel_test::content_of(path) == text;
 }
 
 // Root-owned, 0644, one link: a file the strict verified open accepts, put

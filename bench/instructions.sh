@@ -45,7 +45,7 @@ trap 'rm -rf "$work"' EXIT
 
 in_namespace() {
   "$runner" --layout "$build/layout_facts.env" \
-    --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- "$@"
+    --agent-lib "$build/$ZEL_LAYOUT_STANDIN_DIR:$ZEL_LAYOUT_AGENT_LIBDIR" -- "$@"
 }
 
 # Self cost per object, and the inclusive cost of the plug-in's calls into

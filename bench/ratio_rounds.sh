@@ -38,7 +38,7 @@ one_process() {
   # shellcheck disable=SC2086
   ZEL_BENCH_PLUGIN=$1 taskset -c "${ZEL_BENCH_CPUS:-2,3}" \
     "$root/testing/run_in_namespace.sh" --layout "$build/layout_facts.env" \
-    --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
+    --agent-lib "$build/$ZEL_LAYOUT_STANDIN_DIR:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
     "$build/bench/locator_bench" --benchmark_filter='^(realm_file|floor_|domain|context_|required_)' \
     ${ZEL_BENCH_FLAGS:-} 2>/dev/null |
     awk '/^Cache-file paths against their floors/ { on = 1; getline; next }

@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 
 in_namespace() {
   "$root/testing/run_in_namespace.sh" --layout "$build/layout_facts.env" \
-    --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" \
+    --agent-lib "$build/$ZEL_LAYOUT_STANDIN_DIR:$ZEL_LAYOUT_AGENT_LIBDIR" \
     -- "$@"
 }
 

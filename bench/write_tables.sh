@@ -117,7 +117,7 @@ if [ -n "$heap" ]; then
   echo "write_tables: counting heap calls" >&2
   # One short repetition: the heap calls are counts, the same in every one.
   "$root/testing/run_in_namespace.sh" --layout "$build/layout_facts.env" \
-    --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
+    --agent-lib "$build/$ZEL_LAYOUT_STANDIN_DIR:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
     "$build/bench/locator_bench" --benchmark_filter='^[a-z_]*$' --benchmark_repetitions=1 \
     --benchmark_min_time=0.01 --benchmark_enable_random_interleaving=false 2>/dev/null |
     awk '/^Heap calls per lookup/ { on = 1; getline; next }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Prints the cache-file layout, and the folder the agent's client library is
-// installed in, as KEY='value' lines, which a shell script can
-// source and a Python script can split, so that the scripted tests and tools
-// take the layout from the headers the plug-in is built with rather than
-// from copies of their own: the layout facts a script reads, and every
-// service of support/services.h.
+// Prints the cache-file layout, the folder the agent's client library is
+// installed in, and the folder the build puts the agent stand-in in,
+// relative to the build folder (ZEL_LAYOUT_STANDIN_DIR), as KEY='value'
+// lines, which a shell script can source and a Python script can split, so
+// that the scripted tests and tools take the layout from the headers the
+// plug-in is built with rather than from copies of their own: the layout
+// facts a script reads, and every service of support/services.h.
 //
 // Usage: layout_facts > FILE. Each value is quoted for the shell; none holds
 // a quote of its own.
@@ -59,6 +60,7 @@ int main() {
   fact("DOMAIN_CONTROLLER_FILE", kDomainControllerFile.view());
   number_fact("REALM_BUFFER_SIZE", kRealmBufferSize);
   fact("AGENT_LIBDIR", ZEL_AGENT_LIBDIR);
+  fact("STANDIN_DIR", ZEL_STANDIN_SUBDIR);
   service_facts();
   return fflush(stdout) == 0 ? 0 : 1;
 }

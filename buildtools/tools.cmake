@@ -7,4 +7,5 @@ target_include_directories(elf_dual_rpath PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 
 add_executable(layout_facts ${CMAKE_CURRENT_LIST_DIR}/layout_facts.cpp)
 target_include_directories(layout_facts PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${KRB5_INCLUDE_DIRS})
-target_compile_definitions(layout_facts PRIVATE ZEL_AGENT_LIBDIR="${ZEL_AGENT_LIBDIR}")
+target_compile_definitions(layout_facts PRIVATE ZEL_AGENT_LIBDIR="${ZEL_AGENT_LIBDIR}"
+  ZEL_STANDIN_SUBDIR="${ZEL_STANDIN_SUBDIR}")

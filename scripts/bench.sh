@@ -24,7 +24,7 @@ source "$build/layout_facts.env"
 
 echo "cores: $(nproc)   load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 testing/run_in_namespace.sh --layout "$build/layout_facts.env" \
-  --agent-lib "$PWD/$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
+  --agent-lib "$PWD/$build/$ZEL_LAYOUT_STANDIN_DIR:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
   "$build/bench/locator_bench" "$@"
 echo
 bash bench/write_tables.sh --rounds 9 "$build"

@@ -58,7 +58,7 @@ install_both() {
   dpkg-query -W -f '${Package}:${Architecture} ${Version} ${Status}\n' 'zel-srv-locator:*'
   # The i386 loader skips the agent's folder, which holds the amd64 library
   # here, and finds its own in its multiarch folder.
-  install -m 0644 "$work"/i386/source/obj-*/agent_standin/lib64/libquor.so.0 /usr/lib/i386-linux-gnu/
+  install -m 0644 "$work"/i386/source/obj-*/testing/agent_standin/lib64/libquor.so.0 /usr/lib/i386-linux-gnu/
 }
 
 two_kinits() {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -13,11 +14,12 @@
 #include <vector>
 
 namespace zel_test {
-namespace {
 
-[[noreturn]] void fail(const std::string &what, const std::string &path) {
+void fail(const std::string &what, const std::string &path) {
   throw std::runtime_error(what + " " + path + ": " + strerror(errno));
 }
+
+namespace {
 
 // The one loop behind write_all and read_all.
 template <typename Byte, typename Transfer>
@@ -54,6 +56,18 @@ bool write_all(int fd, const void *data, size_t size) {
 bool read_all(int fd, void *data, size_t size) {
   return transfer_all(fd, static_cast<char *>(data), size,
                       [](int from, char *bytes, size_t n) { return read(from, bytes, n); });
+}
+
+std::optional<std::string> content_of(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  if (n < 0) return std::nullopt;
+  return content;
 }
 
 void write_file(const std::string &path, std::string_view content, mode_t mode) {
@@ -106,17 +120,28 @@ std::optional<std::string> owner_change_unavailable(uid_t uid) {
   return "cannot give a file to user id " + std::to_string(uid) + ": chown: " + strerror(errno);
 }
 
-std::set<int> open_descriptors() {
-  std::set<int> fds;
+std::map<int, std::string> open_descriptor_targets() {
+  std::map<int, std::string> fds;
   DIR *dir = opendir("/proc/self/fd");
   if (dir == nullptr) fail("opendir", "/proc/self/fd");
   const int own = dirfd(dir);
   while (const dirent *entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     const int fd = static_cast<int>(strtol(entry->d_name, nullptr, 10));
-    if (fd != own) fds.insert(fd);
+    if (fd == own) continue;
+    char target[PATH_MAX] = {};
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    // A descriptor closed meanwhile keeps an empty target.
+    [[maybe_unused]] const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    fds[fd] = target;
   }
   closedir(dir);
+  return fds;
+}
+
+std::set<int> open_descriptors() {
+  std::set<int> fds;
+  for (const auto &[fd, target] : open_descriptor_targets()) fds.insert(fd);
   return fds;
 }
 

@@ -7,12 +7,17 @@
 #include <stddef.h>
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 namespace zel_test {
+
+// Throws std::runtime_error naming the call (what), the path and errno's
+// message: how every helper of the kit that works on files fails.
+[[noreturn]] void fail(const std::string &what, const std::string &path);
 
 // Creates a fresh file holding exactly content, with exactly these
 // permission bits whatever the umask. It is born with mode (less the umask),
@@ -29,6 +34,10 @@ void replace_file(const std::string &path, std::string_view content, mode_t mode
 bool write_all(int fd, const void *data, size_t size);
 bool read_all(int fd, void *data, size_t size);
 
+// The whole content of a file, or nullopt when the path cannot be opened or
+// read; opened without blocking, so that a FIFO with no writer reads empty.
+std::optional<std::string> content_of(const std::string &path);
+
 // Removes whatever stands at path, sub-folders included; folders are made
 // searchable first, so that a test that locked one leaves nothing behind.
 void remove_tree(const std::string &path);
@@ -43,6 +52,9 @@ std::optional<std::string> owner_change_unavailable(uid_t uid);
 
 // The descriptor numbers this process has open.
 std::set<int> open_descriptors();
+// And what each of them leads to (its /proc/self/fd link; empty for one
+// closed while it was looked at).
+std::map<int, std::string> open_descriptor_targets();
 
 // A private folder below $TMPDIR (or /tmp), searchable by everyone so that a
 // child running as another user can reach what a test hands to it, and

@@ -11,7 +11,7 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
-#include "testing/heap_seam.h"
+#include "testing/seams/heap_seam.h"
 
 namespace {
 

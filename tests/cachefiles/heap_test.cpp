@@ -14,11 +14,11 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
+#include "testing/fixtures/cachefiles_test_files.h"
 #include "testing/heap_in_use.h"
-#include "testing/heap_seam.h"
+#include "testing/seams/heap_seam.h"
+#include "testing/seams/resolve_seam.h"
 #include "testing/state_dir.h"
-#include "tests/cachefiles/resolve_seam.h"
-#include "tests/cachefiles/test_files.h"
 
 namespace {
 

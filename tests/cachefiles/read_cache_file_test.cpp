@@ -19,9 +19,9 @@
 
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/layout.h"
+#include "testing/fixtures/cachefiles_test_files.h"
+#include "testing/seams/open_seam.h"
 #include "testing/state_dir.h"
-#include "tests/cachefiles/open_seam.h"
-#include "tests/cachefiles/test_files.h"
 
 namespace {
 

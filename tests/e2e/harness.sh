@@ -76,7 +76,6 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
   done
   [ $# -gt 0 ] || { echo "harness: no command given" >&2; exit 2; }
   plugin=${plugin:-$build/locator/zel_srv_locator.so}
-  agent_lib=${agent_lib:-$build/agent_standin/lib64}
 
   missing=()
   for tool in unshare ip ss pkg-config krb5kdc kadmind kdb5_util kadmin.local; do
@@ -87,12 +86,13 @@ if [ -z "${ZEL_E2E_INSIDE:-}" ]; then
     exit 77
   fi
   [ "$plugin" = none ] || [ -f "$plugin" ] || { echo "harness: no plug-in at $plugin (build first)" >&2; exit 2; }
-  [ -f "$agent_lib/libquor.so.0" ] || { echo "harness: no libquor.so.0 in $agent_lib (build first)" >&2; exit 2; }
   layout_facts=$(cd "$build" && pwd)/layout_facts.env
   [ -f "$layout_facts" ] || { echo "harness: no layout_facts.env in $build (build first)" >&2; exit 2; }
   # Generated into the build folder, so not there to follow.
   # shellcheck source=/dev/null
   source "$layout_facts"
+  agent_lib=${agent_lib:-$build/$ZEL_LAYOUT_STANDIN_DIR}
+  [ -f "$agent_lib/libquor.so.0" ] || { echo "harness: no libquor.so.0 in $agent_lib (build first)" >&2; exit 2; }
   # The namespaces and the mounts made in them, tried once on a scratch folder.
   probe=(--mount --net --pid --fork)
   [ "$(id -u)" -eq 0 ] || probe+=(--user --map-root-user)

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/hardening/namespace_test.h"
+#include "testing/fixtures/namespace_test.h"
 
 namespace hardening {
 namespace {

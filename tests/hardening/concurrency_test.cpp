@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/hardening/namespace_test.h"
+#include "testing/fixtures/namespace_test.h"
 
 namespace hardening {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "testing/files.h"
-#include "tests/hardening/namespace_test.h"
+#include "testing/fixtures/namespace_test.h"
 
 namespace hardening {
 namespace {

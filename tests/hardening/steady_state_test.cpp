@@ -3,17 +3,16 @@
 // agent path and on the cache-file path, it holds the same descriptors and
 // the same heap as before. ZEL_STEADY_LOOKUPS lowers the count for slow
 // runs such as valgrind's.
-#include <dirent.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 
+#include "testing/files.h"
+#include "testing/fixtures/namespace_test.h"
 #include "testing/heap_in_use.h"
-#include "tests/hardening/namespace_test.h"
 
 namespace hardening {
 namespace {
@@ -23,25 +22,6 @@ constexpr long kDefaultLookups = 100000;
 // Lets the C library load what it keeps for good (name-service modules,
 // stdio buffers) before anything is measured.
 constexpr int kWarmUpLookups = 500;
-
-// Every open descriptor and what it leads to.
-std::map<int, std::string> open_descriptors() {
-  std::map<int, std::string> found;
-  DIR *fds = opendir("/proc/self/fd");
-  if (fds == nullptr) return found;
-  while (const struct dirent *entry = readdir(fds)) {
-    if (entry->d_name[0] == '.') continue;
-    const int fd = atoi(entry->d_name);
-    if (fd == dirfd(fds)) continue;
-    char target[PATH_MAX] = {};
-    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-    // A descriptor closed meanwhile keeps an empty target.
-    [[maybe_unused]] const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-    found[fd] = target;
-  }
-  closedir(fds);
-  return found;
-}
 
 long lookups_to_run() {
   const char *asked = getenv("ZEL_STEADY_LOOKUPS");
@@ -84,7 +64,7 @@ TEST_P(SteadyState, SameDescriptorsAndHeapAfterManyLookups) {
     }
   };
   run(kWarmUpLookups);
-  const std::map<int, std::string> descriptors_before = open_descriptors();
+  const std::map<int, std::string> descriptors_before = zel_test::open_descriptor_targets();
   const size_t heap_before = zel_test::heap_in_use();
 
   const long count = lookups_to_run();
@@ -93,7 +73,7 @@ TEST_P(SteadyState, SameDescriptorsAndHeapAfterManyLookups) {
   // Measured before the second descriptor list exists, so that both figures
   // count the same objects of the test's own.
   const size_t heap_after = zel_test::heap_in_use();
-  const std::map<int, std::string> descriptors_after = open_descriptors();
+  const std::map<int, std::string> descriptors_after = zel_test::open_descriptor_targets();
   printf("%s path, %ld lookups: descriptors %zu -> %zu, heap in use %zu -> %zu bytes\n", path.name,
          count, descriptors_before.size(), descriptors_after.size(), heap_before, heap_after);
   EXPECT_EQ(wrong, 0);

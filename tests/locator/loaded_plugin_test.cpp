@@ -23,8 +23,8 @@
 
 #include "testing/address_collector.h"
 #include "testing/loaded_plugin.h"
+#include "testing/seams/released_lists.h"
 #include "testing/state_dir.h"
-#include "tests/locator/released_lists.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "locator/agent_client.h"
 #include "locator/locator.h"
-#include "testing/heap_seam.h"
+#include "testing/seams/heap_seam.h"
 
 namespace {
 

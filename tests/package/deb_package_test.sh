@@ -165,7 +165,7 @@ realm_file=${ZEL_LAYOUT_REALM_FILE_PATH_PREFIX}zel.e2e.test
 entries=${ZEL_LAYOUT_KDC_KEY}127.0.0.1,${ZEL_LAYOUT_KPASSWD_KEY}127.0.0.1,
 # shellcheck disable=SC2016 # the inner shell expands its own arguments
 explained=$("$source_dir/testing/run_in_namespace.sh" --layout "$build_dir/layout_facts.env" \
-  --agent-lib "$build_dir/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" --plugin-dir "$root$plugin_dir:$plugin_dir" -- \
+  --agent-lib "$build_dir/$ZEL_LAYOUT_STANDIN_DIR:$ZEL_LAYOUT_AGENT_LIBDIR" --plugin-dir "$root$plugin_dir:$plugin_dir" -- \
   bash -c 'printf "%s" "$2" >"$3" && "$1" ZEL.E2E.TEST; echo "exit $?"' \
   explain "$explain" "$entries" "$realm_file") || true
 for line in "plug-in $plugin_dir/zel_srv_locator.so" "    AF_INET SOCK_DGRAM 127.0.0.1 port 88" \

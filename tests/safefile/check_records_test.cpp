@@ -7,7 +7,7 @@
 
 #include "safefile/check_records.h"
 #include "safefile/safefile.h"
-#include "tests/safefile/test_support.h"
+#include "testing/fixtures/safefile_test_support.h"
 
 namespace safefile_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "safefile/safefile.h"
-#include "tests/safefile/test_support.h"
+#include "testing/fixtures/safefile_test_support.h"
 
 namespace safefile_test {
 namespace {

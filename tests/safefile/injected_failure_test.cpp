@@ -17,8 +17,8 @@
 #include <string>
 
 #include "safefile/safefile.h"
-#include "testing/large_file_names.h"
-#include "tests/safefile/test_support.h"
+#include "testing/fixtures/safefile_test_support.h"
+#include "testing/seams/large_file_names.h"
 
 namespace {
 

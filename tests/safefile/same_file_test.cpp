@@ -11,8 +11,8 @@
 #include <string>
 
 #include "safefile/safefile.h"
-#include "tests/safefile/read_scenes.h"
-#include "tests/safefile/test_support.h"
+#include "testing/fixtures/safefile_read_scenes.h"
+#include "testing/fixtures/safefile_test_support.h"
 
 namespace safefile_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "safefile/safefile.h"
-#include "tests/safefile/test_support.h"
+#include "testing/fixtures/safefile_test_support.h"
 
 namespace safefile_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "safefile/safefile.h"
-#include "tests/safefile/test_support.h"
+#include "testing/fixtures/safefile_test_support.h"
 
 namespace safefile_test {
 namespace {

@@ -53,7 +53,7 @@ fresh=$work/build
 "$cmake" -S "$source_dir" -B "$fresh" -DBUILD_TESTING=OFF -DZEL_INSTALL_AGENT_STANDIN=ON "$@" >"$work/configure.log"
 "$cmake" --build "$fresh" --target zel_srv_locator quor_standin -j 4 >"$work/build.log"
 destdir=$work/root-standin
-for folder in locator agent_standin; do
+for folder in locator testing/agent_standin; do
   DESTDIR=$destdir "$cmake" -DCMAKE_INSTALL_PREFIX=/opt/zel-install-test \
     -P "$fresh/$folder/cmake_install.cmake" >>"$work/install.log"
 done

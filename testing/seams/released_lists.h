@@ -2,8 +2,8 @@
 // Watches the address lists that the plug-in releases. The test executable
 // defines freeaddrinfo and exports it, so the loaded plug-in's calls land
 // here; each list is copied out before it is handed on to the C library.
-#ifndef TESTS_LOCATOR_RELEASED_LISTS_H
-#define TESTS_LOCATOR_RELEASED_LISTS_H
+#ifndef TESTING_SEAMS_RELEASED_LISTS_H
+#define TESTING_SEAMS_RELEASED_LISTS_H
 
 #include <sys/socket.h>
 
@@ -25,4 +25,4 @@ void watch_releases_from(const void *address_in_object);
 // Lists released by the watched object since the last call, in call order.
 std::vector<ReleasedList> take_released_lists();
 
-#endif  // TESTS_LOCATOR_RELEASED_LISTS_H
+#endif  // TESTING_SEAMS_RELEASED_LISTS_H

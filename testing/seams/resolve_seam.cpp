@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/cachefiles/resolve_seam.h"
+#include "testing/seams/resolve_seam.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Link-time seam on open (-Wl,--wrap=open, or open64 under the large-file
-// names: testing/large_file_names.h): records every open made by the
+// names: testing/seams/large_file_names.h): records every open made by the
 // code linked into a test, with its flags and whether the descriptor it
 // returned is close-on-exec.
-#ifndef TESTS_CACHEFILES_OPEN_SEAM_H
-#define TESTS_CACHEFILES_OPEN_SEAM_H
+#ifndef TESTING_SEAMS_OPEN_SEAM_H
+#define TESTING_SEAMS_OPEN_SEAM_H
 
 #include <string>
 #include <vector>
@@ -24,4 +24,4 @@ std::vector<std::string> opened_paths();
 
 }  // namespace open_seam
 
-#endif  // TESTS_CACHEFILES_OPEN_SEAM_H
+#endif  // TESTING_SEAMS_OPEN_SEAM_H

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "testing/heap_seam.h"
+#include "testing/seams/heap_seam.h"
 
 #include <stdlib.h>
 

@@ -4,11 +4,11 @@
 // large-file interfaces, the plain names elsewhere. Link-time seams define
 // their wrappers under these names, as the build's -Wl,--wrap options name
 // them (ZEL_LARGE_FILE_SUFFIX, from the top CMakeLists.txt).
-#ifndef TESTING_LARGE_FILE_NAMES_H
-#define TESTING_LARGE_FILE_NAMES_H
+#ifndef TESTING_SEAMS_LARGE_FILE_NAMES_H
+#define TESTING_SEAMS_LARGE_FILE_NAMES_H
 
 #define ZEL_JOIN_NAME_(name, suffix) name##suffix
 #define ZEL_JOIN_NAME(name, suffix) ZEL_JOIN_NAME_(name, suffix)
 #define ZEL_LARGE_FILE_NAME(name) ZEL_JOIN_NAME(name, ZEL_LARGE_FILE_SUFFIX)
 
-#endif  // TESTING_LARGE_FILE_NAMES_H
+#endif  // TESTING_SEAMS_LARGE_FILE_NAMES_H

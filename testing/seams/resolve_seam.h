@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Link-time seam on getaddrinfo (-Wl,--wrap=getaddrinfo): records what the
 // code under test asks the resolver, then lets the real resolver answer.
-#ifndef TESTS_CACHEFILES_RESOLVE_SEAM_H
-#define TESTS_CACHEFILES_RESOLVE_SEAM_H
+#ifndef TESTING_SEAMS_RESOLVE_SEAM_H
+#define TESTING_SEAMS_RESOLVE_SEAM_H
 
 #include <netdb.h>
 
@@ -27,4 +27,4 @@ void on_question(std::function<void()> hook);
 
 }  // namespace resolve_seam
 
-#endif  // TESTS_CACHEFILES_RESOLVE_SEAM_H
+#endif  // TESTING_SEAMS_RESOLVE_SEAM_H

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "tests/cachefiles/open_seam.h"
+#include "testing/seams/open_seam.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/types.h>
 
-#include "testing/large_file_names.h"
+#include "testing/seams/large_file_names.h"
 
 extern "C" int ZEL_LARGE_FILE_NAME(__real_open)(const char *path, int flags, ...);
 

@@ -2,8 +2,8 @@
 // Link-time seam on the C heap (-Wl,--wrap=malloc,--wrap=calloc,--wrap=free)
 // for the plug-in code linked into a test. Calls made inside the C library
 // itself, getaddrinfo's among them, never reach it.
-#ifndef TESTING_HEAP_SEAM_H
-#define TESTING_HEAP_SEAM_H
+#ifndef TESTING_SEAMS_HEAP_SEAM_H
+#define TESTING_SEAMS_HEAP_SEAM_H
 
 #include <stddef.h>
 
@@ -38,4 +38,4 @@ class Watch {
 
 }  // namespace heap_seam
 
-#endif  // TESTING_HEAP_SEAM_H
+#endif  // TESTING_SEAMS_HEAP_SEAM_H

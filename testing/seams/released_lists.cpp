@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/locator/released_lists.h"
+#include "testing/seams/released_lists.h"
 
 #include <dlfcn.h>
 #include <netdb.h>
