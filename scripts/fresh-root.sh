@@ -22,6 +22,11 @@
 # root is removed at the end, so the machine is left as it was. Apt takes the
 # Debian mirror the machine's apt uses.
 #
+# ZEL_ROOT_TESTS picks what an amd64 root runs after the demo: all (the
+# default: bash scripts/test.sh), plain (bash scripts/test.sh --plain: lint
+# and the plain build's tests) or demo (nothing more); .ci/run on a small
+# machine asks for less from the roots whose rest the machine has run.
+#
 # Prints each step's time; exits non-zero when a step fails.
 # ZEL_DEB_CACHE=DIR shares downloaded packages between the roots of one run:
 # a root starts with DIR's .deb files (hard links: same file system as
@@ -35,7 +40,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 RELEASE ARCH   (RELEASE: bookworm, trixie, sid, unstable...; ARCH: amd64, arm64, i386 or amd64+i386)" >&2
+  echo "usage: $0 RELEASE ARCH   (RELEASE: bookworm, trixie, sid, unstable...; ARCH: amd64, arm64, i386 or amd64+i386; ZEL_ROOT_TESTS: all, plain or demo)" >&2
   exit 2
 }
 
@@ -66,7 +71,7 @@ in_root() {
 
 # Inside the namespaces: the root's kernel file systems, then the commands.
 inside() {
-  root=$1 arch=$2
+  root=$1 arch=$2 tests=${ZEL_ROOT_TESTS:-all}
   mount --make-rprivate /
   # A mount point, so that namespaces made inside can change its propagation.
   mount --bind "$root" "$root"
@@ -97,7 +102,11 @@ inside() {
     step "bash scripts/coinstall-test.sh" in_root 'bash scripts/coinstall-test.sh' || failed=1
   else
     step "bash scripts/demo.sh" in_root 'bash scripts/demo.sh' || failed=1
-    step "bash scripts/test.sh" in_root 'bash scripts/test.sh' || failed=1
+    case $tests in
+      all) step "bash scripts/test.sh" in_root 'bash scripts/test.sh' || failed=1 ;;
+      plain) step "bash scripts/test.sh --plain" in_root 'bash scripts/test.sh --plain' || failed=1 ;;
+      demo) echo "=== step bash scripts/test.sh: left out (ZEL_ROOT_TESTS=demo)" ;;
+    esac
   fi
   return "$failed"
 }
@@ -111,6 +120,8 @@ fi
 [ $# -eq 2 ] || usage
 release=$1 arch=$2
 case $arch in amd64 | arm64 | i386 | amd64+i386) ;; *) usage ;; esac
+export ZEL_ROOT_TESTS=${ZEL_ROOT_TESTS:-all}
+case $ZEL_ROOT_TESTS in all | plain | demo) ;; *) usage ;; esac
 if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-root: needs root (mmdebstrap, namespaces)" >&2
   exit 1
