@@ -31,8 +31,8 @@ struct LookupCase {
 // The lowest service type the service table has no row for, so that the
 // unserved case stays unserved whatever rows the table gains.
 constexpr enum locate_service_type first_unserved_type() {
-  int type = 1;
-  while (services::service_row(static_cast<enum locate_service_type>(type)) != nullptr) ++type;
+  services::ServiceType type = 1;
+  while (services::serves(type)) ++type;
   return static_cast<enum locate_service_type>(type);
 }
 

@@ -49,6 +49,16 @@ constexpr const ServiceRow *service_row(ServiceType type) {
   return nullptr;
 }
 
+// Whether the table has a row for type; compared by value alone, so that it
+// stays a constant expression where a sanitizer build will not compare the
+// table's addresses with null at compile time.
+constexpr bool serves(ServiceType type) {
+  for (const ServiceRow &row : kServices) {
+    if (static_cast<ServiceType>(row.type) == type) return true;
+  }
+  return false;
+}
+
 }  // namespace services
 
 #endif  // SUPPORT_SERVICES_H
