@@ -37,7 +37,7 @@ one_process() {
   # Word splitting of the extra flags is wanted.
   # shellcheck disable=SC2086
   ZEL_BENCH_PLUGIN=$1 taskset -c "${ZEL_BENCH_CPUS:-2,3}" \
-    "$root/testing/run_in_namespace.sh" \
+    "$root/testing/run_in_namespace.sh" --layout "$build/layout_facts.env" \
     --agent-lib "$build/agent_standin/lib64:$ZEL_LAYOUT_AGENT_LIBDIR" -- \
     "$build/bench/locator_bench" --benchmark_filter='^(realm_file|floor_|domain|context_|required_)' \
     ${ZEL_BENCH_FLAGS:-} 2>/dev/null |
