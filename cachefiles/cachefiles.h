@@ -46,11 +46,11 @@ int32_t find_entry_value(char **value_out, char *text, const char *key, CacheEnt
 int32_t select_host(char *host, int32_t host_size, const char *key, char *text,
                     CacheEntryFound *found);
 
-/* IPv4 addresses of host on port, with the caller's socket type; getaddrinfo's
- * own result (0 when it resolved) goes to *resolver_error unless that is null,
- * for gai_strerror. */
+/* IPv4 addresses of host on the port whose decimal text port_text is, with
+ * the caller's socket type; getaddrinfo's own result (0 when it resolved)
+ * goes to *resolver_error unless that is null, for gai_strerror. */
 krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
-                             int32_t port, int32_t *resolver_error);
+                             const char *port_text, int32_t *resolver_error);
 
 /* The whole fallback: per-realm file, else the domain-controller file for the
  * agent's own domain, resolved on the service's port. ENOMEM when the

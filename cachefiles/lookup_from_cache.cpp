@@ -148,10 +148,11 @@ bool state_dir_absent() {
   if (from_realm_file != 0 && !host_from_domain_files(lowered, *service, host, observer)) {
     return KRB5_PLUGIN_NO_HANDLE;
   }
-  if (observer == nullptr) return resolve_host(host, list_out, socket_type, service->port, nullptr);
+  if (observer == nullptr)
+    return resolve_host(host, list_out, socket_type, service->port_text, nullptr);
   int32_t resolver_error = 0;
   const krb5_error_code result =
-      resolve_host(host, list_out, socket_type, service->port, &resolver_error);
+      resolve_host(host, list_out, socket_type, service->port_text, &resolver_error);
   observer->resolved(observer->context, socket_type, resolver_error, result);
   return result;
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A port in decimal, as "%d" writes it, for the resolver's service argument.
+// A port in decimal, as "%d" writes it: the resolver's service argument is
+// each service's port text (support/services.h), checked against it here at
+// compile time.
 // Written here rather than with std::to_chars, whose digit table the
 // library's headers give default visibility: it would be exported from the
 // plug-in beside service_locator.
@@ -16,7 +18,7 @@ using PortText = std::array<char, 100>;
 static_assert(sizeof(PortText) >= 12);
 
 // Writes port into the end of text and returns where its text starts.
-inline const char *port_text(int32_t port, PortText &text) {
+constexpr const char *port_text(int32_t port, PortText &text) {
   char *at = text.data() + text.size();
   *--at = '\0';
   // Unsigned, so that the most negative value has a magnitude too.

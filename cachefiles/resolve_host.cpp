@@ -2,13 +2,26 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <string_view>
+
 #include "cachefiles/cachefiles.h"
 #include "cachefiles/port_text.h"
+#include "support/services.h"
+
+// Each service's port text is its port as "%d" writes it.
+static_assert([] {
+  for (const services::ServiceRow &row : services::kServices) {
+    PortText text{};
+    if (std::string_view(port_text(row.port, text)) != row.port_text) return false;
+  }
+  return true;
+}());
 
 // The cache files name hosts, the host library wants addresses: IPv4 only,
-// on the service's well-known port, with the caller's socket type.
+// on the service's well-known port, given as its decimal text, with the
+// caller's socket type.
 krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32_t socket_type,
-                             int32_t port, int32_t *resolver_error) {
+                             const char *port_text, int32_t *resolver_error) {
   int32_t unreported = 0;
   if (resolver_error == nullptr) resolver_error = &unreported;
   *resolver_error = 0;
@@ -19,9 +32,8 @@ krb5_error_code resolve_host(const char *host, struct addrinfo **list_out, int32
   hints.ai_family = AF_INET;
   hints.ai_socktype = socket_type;
 
-  PortText service;
   struct addrinfo *list = nullptr;
-  *resolver_error = getaddrinfo(host, port_text(port, service), &hints, &list);
+  *resolver_error = getaddrinfo(host, port_text, &hints, &list);
   if (*resolver_error != 0) return KRB5KDC_ERR_SERVER_NOMATCH;
   *list_out = list;
   return 0;

@@ -29,15 +29,18 @@ struct ServiceRow {
   uint32_t agent_code;
   const char *key;
   int32_t port;
+  // The port in decimal, as the resolver takes it: written here once rather
+  // than on every lookup.
+  const char *port_text;
   const char *name;
 };
 
 // The master KDC has no entry, code or port of its own: it is found exactly
 // like a KDC.
 inline constexpr std::array<ServiceRow, 3> kServices = {{
-    {locate_service_kdc, 2, "KDC:", 88, "kdc"},
-    {locate_service_master_kdc, 2, "KDC:", 88, "master_kdc"},
-    {locate_service_kpasswd, 3, "KPASSWD:", 464, "kpasswd"},
+    {locate_service_kdc, 2, "KDC:", 88, "88", "kdc"},
+    {locate_service_master_kdc, 2, "KDC:", 88, "88", "master_kdc"},
+    {locate_service_kpasswd, 3, "KPASSWD:", 464, "464", "kpasswd"},
 }};
 
 // The row for type, or null for a type the plug-in does not serve: whatever
