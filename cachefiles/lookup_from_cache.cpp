@@ -149,10 +149,10 @@ bool state_dir_absent() {
     return KRB5_PLUGIN_NO_HANDLE;
   }
   if (observer == nullptr)
-    return resolve_host(host, list_out, socket_type, service->port_text, nullptr);
+    return resolve_host(host, list_out, socket_type, service->port_text.data(), nullptr);
   int32_t resolver_error = 0;
   const krb5_error_code result =
-      resolve_host(host, list_out, socket_type, service->port_text, &resolver_error);
+      resolve_host(host, list_out, socket_type, service->port_text.data(), &resolver_error);
   observer->resolved(observer->context, socket_type, resolver_error, result);
   return result;
 }

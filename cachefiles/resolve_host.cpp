@@ -2,20 +2,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <string_view>
-
 #include "cachefiles/cachefiles.h"
-#include "cachefiles/port_text.h"
-#include "support/services.h"
-
-// Each service's port text is its port as "%d" writes it.
-static_assert([] {
-  for (const services::ServiceRow &row : services::kServices) {
-    PortText text{};
-    if (std::string_view(port_text(row.port, text)) != row.port_text) return false;
-  }
-  return true;
-}());
 
 // The cache files name hosts, the host library wants addresses: IPv4 only,
 // on the service's well-known port, given as its decimal text, with the

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "support/services.h"
@@ -36,7 +37,20 @@ TEST(Services, EachServiceKeepsItsContract) {
     EXPECT_EQ(row->agent_code, contract.agent_code);
     EXPECT_EQ(row->key, contract.key);
     EXPECT_EQ(row->port, contract.port);
+    // What the resolver is handed for the port.
+    EXPECT_EQ(row->port_text.data(), std::to_string(contract.port));
   }
+}
+
+// The port texts are made when the plug-in is compiled: each digit count's
+// first and last port.
+TEST(Services, PortTextsAreTheDecimalPorts) {
+  EXPECT_STREQ(services::decimal_text(1).data(), "1");
+  EXPECT_STREQ(services::decimal_text(9).data(), "9");
+  EXPECT_STREQ(services::decimal_text(10).data(), "10");
+  EXPECT_STREQ(services::decimal_text(999).data(), "999");
+  EXPECT_STREQ(services::decimal_text(1000).data(), "1000");
+  EXPECT_STREQ(services::decimal_text(65535).data(), "65535");
 }
 
 // A row the contract lacks would hand the Kerberos library answers for a
