@@ -140,6 +140,11 @@ for part in counts ${heap:+heap} ${timed:+times}; do
 done
 load_end=$(load)
 date_end=$(date -u '+%H:%M')
+# The parts this run left out, which a reader of the block would look for.
+left_out=()
+[ -z "$instructions_only" ] || left_out+=("system calls")
+[ -n "$heap" ] || left_out+=("heap calls")
+[ -n "$timed" ] || left_out+=("times")
 
 # --- the block ---
 block() {
@@ -154,6 +159,16 @@ block() {
   echo "- load average: $load_start at the start, $load_end at the end; $(getconf _NPROCESSORS_ONLN) cores, $(nproc) of them this run's"
   echo "- command: \`$command\`"
   echo
+  if [ "$arch" != "$host_arch" ]; then
+    echo "The $arch build ran under qemu-user on $host_arch: the instructions are those"
+    echo "of the $arch code as valgrind counts them, but the emulator's times are not"
+    echo "the processor's, and tracing its system calls would trace the emulator."
+    echo
+  fi
+  if [ ${#left_out[@]} -gt 0 ]; then
+    printf 'Left out of this run: %s\n' "$(printf '%s, ' "${left_out[@]}" | sed 's/, $//; s/\(.*\), /\1 and /')."
+    echo
+  fi
   echo "Instructions per lookup (per context for a context case), over $count of"
   echo "them: counted once, each rep-prefixed instruction once as the processor"
   echo "retires it; callgrind's raw count, every pass of such an instruction; of the"
