@@ -86,13 +86,16 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=/dev/null
 . /etc/os-release
 release=${VERSION_ID:-$(cut -d. -f1 /etc/debian_version)}
-triplet=$(sed -n 's/^CMAKE_LIBRARY_ARCHITECTURE:[A-Z]*=//p' "$build/CMakeCache.txt")
-arch=''
-[ -z "$triplet" ] || arch=$(dpkg-architecture -t "$triplet" -qDEB_HOST_ARCH 2>/dev/null || true)
-[ -n "$arch" ] || arch=$(dpkg --print-architecture)
-platform=${platform:-debian-$release-$arch}
 compiler_file=$(find "$build/CMakeFiles" -maxdepth 2 -name CMakeCXXCompiler.cmake | head -n 1)
 compiler_fact() { sed -n "s/^set(CMAKE_CXX_COMPILER_$1 \"\\(.*\\)\")$/\\1/p" "$compiler_file"; }
+# A toolchain file sets the triplet as a plain variable, which never reaches
+# the cache: the compiler's own facts hold it for a cross build too.
+triplet=$(sed -n 's/^set(CMAKE_CXX_LIBRARY_ARCHITECTURE "\(.*\)")$/\1/p' "$compiler_file")
+host_arch=$(dpkg --print-architecture)
+arch=''
+[ -z "$triplet" ] || arch=$(dpkg-architecture -t "$triplet" -qDEB_HOST_ARCH 2>/dev/null || true)
+[ -n "$arch" ] || arch=$host_arch
+platform=${platform:-debian-$release-$arch}
 case $(compiler_fact ID) in
   GNU) compiler="gcc $(compiler_fact VERSION)" ;;
   *) compiler="$(compiler_fact ID | tr '[:upper:]' '[:lower:]') $(compiler_fact VERSION)" ;;
@@ -109,7 +112,7 @@ commit=$(git -C "$root" describe --always --abbrev=7)
 git -C "$root" diff --quiet HEAD -- . ":(exclude)$(basename "$document")" || commit+=-dirty
 
 # --- the measurements ---
-echo "write_tables: counting instructions${instructions_only:- and system calls}" >&2
+echo "write_tables: counting instructions$([ -n "$instructions_only" ] || echo " and system calls")" >&2
 bash "$here/instructions.sh" ${instructions_only:+--instructions-only} "$build" "$count" |
   awk 'NR > 1 && NF == 0 { exit } NR > 1' >"$work/counts"
 
@@ -137,6 +140,11 @@ for part in counts ${heap:+heap} ${timed:+times}; do
 done
 load_end=$(load)
 date_end=$(date -u '+%H:%M')
+# The parts this run left out, which a reader of the block would look for.
+left_out=()
+[ -z "$instructions_only" ] || left_out+=("system calls")
+[ -n "$heap" ] || left_out+=("heap calls")
+[ -n "$timed" ] || left_out+=("times")
 
 # --- the block ---
 block() {
@@ -151,6 +159,16 @@ block() {
   echo "- load average: $load_start at the start, $load_end at the end; $(getconf _NPROCESSORS_ONLN) cores, $(nproc) of them this run's"
   echo "- command: \`$command\`"
   echo
+  if [ "$arch" != "$host_arch" ]; then
+    echo "The $arch build ran under qemu-user on $host_arch: the instructions are those"
+    echo "of the $arch code as valgrind counts them, but the emulator's times are not"
+    echo "the processor's, and tracing its system calls would trace the emulator."
+    echo
+  fi
+  if [ ${#left_out[@]} -gt 0 ]; then
+    printf 'Left out of this run: %s\n' "$(printf '%s, ' "${left_out[@]}" | sed 's/, $//; s/\(.*\), /\1 and /')."
+    echo
+  fi
   echo "Instructions per lookup (per context for a context case), over $count of"
   echo "them: counted once, each rep-prefixed instruction once as the processor"
   echo "retires it; callgrind's raw count, every pass of such an instruction; of the"
