@@ -39,6 +39,17 @@ constexpr std::array<ServiceLines, 3> kServiceLines = {{
      "the client fails with \"Cannot find KDC for requested realm\""},
 }};
 
+// A service the plug-in answers for without a row here would be told as
+// a configuration the library cannot read.
+constexpr bool every_service_has_lines() {
+  if (kServiceLines.size() != services::kServices.size()) return false;
+  for (size_t i = 0; i < kServiceLines.size(); ++i) {
+    if (kServiceLines[i].service != services::kServices[i].type) return false;
+  }
+  return true;
+}
+static_assert(every_service_has_lines(), "every service needs its lines, in the table's order");
+
 const ServiceLines *service_lines(enum locate_service_type service) {
   for (const ServiceLines &row : kServiceLines) {
     if (row.service == service) return &row;
