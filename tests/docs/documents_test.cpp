@@ -57,12 +57,18 @@ std::set<int> table_ports() {
 
 TEST(Documents, ExplainSynopsisListsEveryService) {
   std::string list;
+  std::string readme_list;
   for (const services::ServiceRow &row : services::kServices) {
     list += list.empty() ? ".RB [ " : " | ";
     list += row.name;
+    readme_list += (readme_list.empty() ? "[" : "|") + std::string(row.name);
   }
   EXPECT_NE(read_document(kExplainPage).find("\n" + list + " ]\n"), std::string::npos)
       << "the synopsis must end in: " << list << " ]";
+  // The README gives the command's synopsis too.
+  readme_list += "]";
+  EXPECT_NE(read_document(kReadme).find(readme_list), std::string::npos)
+      << "the README must name the command with " << readme_list;
 }
 
 // The plug-in page's Services list is the table, row for row, and nothing
