@@ -156,6 +156,20 @@ TEST(Documents, ExplainPageListsEveryRefusalReason) {
             reasons);
 }
 
+// A program reading the JSON learns the status names from the page: every
+// name of the header, in its order.
+TEST(Documents, ExplainPageNamesEveryStatus) {
+#define STATUS_NAME(name, value) "\\(dq" #name "\\(dq",
+  const std::vector<std::string> names = {SAFE_FILE_STATUSES(STATUS_NAME)};
+#undef STATUS_NAME
+  std::string listed;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) listed += i + 1 == names.size() ? " and " : ", ";
+    listed += names[i];
+  }
+  EXPECT_EQ(between(joined(read_document(kExplainPage)), "status by name, one of ", ";"), listed);
+}
+
 TEST(Documents, BothPagesStateEveryTrustRule) {
   for (const std::string &name : {kExplainPage, kPluginPage}) {
     const std::string rules = between(joined(read_document(name)), "only when it is", ".");
